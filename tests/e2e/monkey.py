@@ -249,6 +249,9 @@ class Monkey:
         self.start()
         bare_since: float | None = None
         while time.monotonic() < deadline:
+            if self.s.wm.poll() is not None:
+                # Without a window manager nothing minimized comes back: the session, not the game, broke.
+                raise Failure(f"openbox ended (status {self.s.wm.returncode}) in game {self.games}")
             rc = self.s.proc.poll()
             if rc is not None:
                 self.ended(rc)

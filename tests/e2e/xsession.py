@@ -35,6 +35,13 @@ UNTITLED = {"Form3": (397, 447), "Form10": (396, 325), "Form12": (406, 110)}
 T = TypeVar("T")
 
 
+DESKTOP_MENU = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_menu xmlns="http://openbox.org/3.4/menu">
+  <menu id="root-menu" label="Desktop"><separator label="Desktop"/></menu>
+</openbox_menu>
+"""
+
+
 class Failure(Exception):
     """A play did not see what it expected."""
 
@@ -219,6 +226,11 @@ class Session(Shots):
                         XDG_CONFIG_HOME=str(xdg), LC_ALL="C.UTF-8", QT_AUTO_SCREEN_SCALE_FACTOR="0")
         self.log(f"Xvfb on {self.display}")
         self.xlib = XScreen.open(self.display)
+        # The desktop's menu without its entries that start programs or end or restart
+        # openbox: a right click beside a window opens it, and a click that lands on
+        # "Exit" would leave the windows with no manager to restore them.
+        (xdg / "openbox").mkdir()
+        (xdg / "openbox" / "menu.xml").write_text(DESKTOP_MENU)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=self._logfile("openbox.log"),
                                    stderr=subprocess.STDOUT, preexec_fn=child_setup)
         self.wait(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15, "openbox to manage the screen")
