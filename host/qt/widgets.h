@@ -1,5 +1,9 @@
 // One widget per control, inside one window per scene. Labels and lines lie on
 // their container's surface, beneath the windowed controls.
+//
+// Declared together, since the window builds every kind and the tests look through
+// them all; each kind is defined in a file of its own (textbox.cpp for the text box:
+// text.h holds the conversion of the scenes' texts).
 #pragma once
 
 #include <QIcon>

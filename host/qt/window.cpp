@@ -1,21 +1,17 @@
+// A scene's window: one widget per control, placed and stacked as the model has them,
+// and the player's input on any of them handed to the runtime.
 #include "qt/widgets.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHash>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QStyle>
-#include <QTextLayout>
 #include <QWindow>
-#include <algorithm>
-#include <cmath>
 
 #include "qt/accessible.h"
-#include "qt/fonts.h"
+#include "qt/control.h"
 #include "qt/palette.h"
 #include "qt/text.h"
 
@@ -25,73 +21,7 @@ namespace {
 
 constexpr const char* kControlProperty = "formsControl";
 
-const Control& controlOf(const Scene& scene, int i) { return scene.controls()[static_cast<std::size_t>(i)]; }
-
 } // namespace
-
-QImage pictureFor(std::string_view asset) {
-  static QHash<QString, QImage> cache;
-  if (asset.empty()) {
-    return {};
-  }
-  const QString key = qs(asset);
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    it = cache.insert(key, QImage(QStringLiteral(":/assets/") + qs(look::pictureFile(asset))));
-  }
-  return *it;
-}
-
-QIcon iconFor(std::string_view asset) {
-  if (asset.empty()) {
-    return {};
-  }
-  return QIcon(QStringLiteral(":/assets/") + qs(look::iconFile(asset)));
-}
-
-void paintLines(QPainter& p, const Scene& scene, int container, QPoint origin) {
-  p.save();
-  const look::Rgb ink = look::kLineColour;
-  p.setPen(QPen(QColor(ink.r, ink.g, ink.b), look::kLinePixels));
-  for (const Control& c : scene.controls()) {
-    if (c.kind() != Kind::Line || c.container != container) {
-      continue;
-    }
-    const auto& d = *c.def;
-    p.drawLine(origin + QPoint(px(d.x1), px(d.y1)), origin + QPoint(px(d.x2), px(d.y2)));
-  }
-  p.restore();
-}
-
-void drawCaption(QPainter& p, const QRect& r, QString text) {
-  const QFont& font = p.font();
-  const QFontMetricsF fm(font);
-  const qreal em = font.pixelSize() > 0 ? font.pixelSize() : fm.height();
-  const qreal pitch = em * look::kCaptionLinePitchEm;
-  const qreal baseline = std::min(fm.ascent(), std::round(em * look::kCaptionBaselineEm));
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(text, font);
-  QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-  option.setWrapMode(QTextOption::WordWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  for (int i = 0; i * pitch < r.height(); ++i) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-      break;
-    }
-    line.setLineWidth(r.width());
-    line.setPosition(QPointF(0, i * pitch + baseline - line.ascent()));
-  }
-  layout.endLayout();
-  p.save();
-  p.setClipRect(r);
-  layout.draw(&p, r.topLeft());
-  p.restore();
-}
-
-// ---- SceneWindow ------------------------------------------------------------
 
 SceneWindow::SceneWindow(Runtime& runtime, Scene& scene) : runtime_(&runtime), scene_(&scene) {
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -382,142 +312,6 @@ void SceneWindow::closeEvent(QCloseEvent* event) {
   if (!detached_) {
     runtime_->closeRequested(*scene_);
   }
-}
-
-// ---- Control widgets --------------------------------------------------------
-
-PictureWidget::PictureWidget(SceneWindow& window, QWidget* parent, int control)
-    : QWidget(parent), window_(&window), control_(control), clientArea_(new QWidget(this)) {
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
-  // Unpainted, so the box shows through; the pointer's moves, presses and releases
-  // over it are left unhandled and so reach the box.
-  clientArea_->setMouseTracking(true);
-  clientArea_->setGeometry(inner());
-}
-
-QRect PictureWidget::inner() const {
-  const int b = kPictureBorder / kTwipsPerPixel;
-  return rect().adjusted(b, b, -b, -b);
-}
-
-void PictureWidget::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  clientArea_->setGeometry(inner());
-}
-
-void PictureWidget::paintEvent(QPaintEvent* /*event*/) {
-  QPainter p(this);
-  const Control& c = controlOf(window_->scene(), control_);
-  const QRect outer = rect();
-  const QRect inner = this->inner();
-  // The sunken border, ring by ring from the outside in: the top-left colour over the
-  // whole ring, then the bottom-right one over all of it but the top row and left column.
-  QRect ring = outer;
-  for (const look::Ring& r : look::kSunkenRings) {
-    p.fillRect(ring, colourOf(r.topLeft, palette()));
-    p.fillRect(ring.adjusted(1, 1, 0, 0), colourOf(r.bottomRight, palette()));
-    ring.adjust(1, 1, -1, -1);
-  }
-  p.fillRect(inner, colourOf(look::backOf(*c.def), palette()));
-  // The picture unscaled from the top-left corner of the inner area, and the lines
-  // the box contains, both cut at its edges.
-  p.setClipRect(inner);
-  const QImage pic = pictureFor(c.picture);
-  if (!pic.isNull()) {
-    p.drawImage(inner.topLeft(), pic);
-  }
-  // No focus mark: a picture box shows its picture and nothing over it.
-  paintLines(p, window_->scene(), control_, inner.topLeft());
-}
-
-void PictureWidget::mouseMoveEvent(QMouseEvent* event) {
-  window_->pointerMoved(event->globalPosition().toPoint());
-}
-
-void PictureWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    pressed_ = true;
-    setFocus(Qt::MouseFocusReason);
-  }
-}
-
-void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && pressed_) {
-    pressed_ = false;
-    if (rect().contains(event->position().toPoint())) {
-      window_->clicked(control_);
-    }
-  }
-}
-
-LabelWidget::LabelWidget(SceneWindow& window, QWidget* parent, int control)
-    : QWidget(parent), window_(&window), control_(control) {
-  setMouseTracking(true);
-  setFocusPolicy(Qt::NoFocus);
-  setFont(fontFor(controlOf(window.scene(), control).def->font));
-}
-
-void LabelWidget::paintEvent(QPaintEvent* /*event*/) {
-  QPainter p(this);
-  const Control& c = controlOf(window_->scene(), control_);
-  p.fillRect(rect(), colourOf(look::backOf(*c.def), palette()));
-  p.setPen(colourOf(look::foreOf(*c.def), palette()));
-  p.setFont(font());
-  drawCaption(p, rect(), qs(c.caption));
-}
-
-void LabelWidget::mouseMoveEvent(QMouseEvent* event) {
-  window_->pointerMoved(event->globalPosition().toPoint());
-}
-
-ButtonWidget::ButtonWidget(SceneWindow& window, QWidget* parent, int control)
-    : QPushButton(parent), window_(&window), control_(control) {
-  const Control& c = controlOf(window.scene(), control);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
-  setAutoDefault(false);
-  setFont(fontFor(c.def->font));
-  setText(qs(c.caption));
-  connect(this, &QPushButton::clicked, this, [this, control] { window_->clicked(control); });
-}
-
-void ButtonWidget::mouseMoveEvent(QMouseEvent* event) {
-  QPushButton::mouseMoveEvent(event);
-  window_->pointerMoved(event->globalPosition().toPoint());
-}
-
-void ButtonWidget::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    window_->keyed(control_, Key::Enter);
-    return;
-  }
-  // Space shows the button down until the key is released.
-  QPushButton::keyPressEvent(event);
-}
-
-void ButtonWidget::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat() && event->key() == Qt::Key_Space && isDown()) {
-    setDown(false);
-    window_->keyed(control_, Key::Space);
-    return;
-  }
-  QPushButton::keyReleaseEvent(event);
-}
-
-TextWidget::TextWidget(SceneWindow& window, QWidget* parent, int control)
-    : QLineEdit(parent), window_(&window) {
-  const Control& c = controlOf(window.scene(), control);
-  setMouseTracking(true);
-  setFont(fontFor(c.def->font));
-  setText(qs(c.text));
-  connect(this, &QLineEdit::textEdited, this,
-          [this, control](const QString& t) { window_->edited(control, t); });
-}
-
-void TextWidget::mouseMoveEvent(QMouseEvent* event) {
-  QLineEdit::mouseMoveEvent(event);
-  window_->pointerMoved(event->globalPosition().toPoint());
 }
 
 } // namespace forms::qt
