@@ -86,7 +86,7 @@ public:
   [[nodiscard]] const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
 private:
-  void scene(std::string_view name);
+  void event(Op op, std::string_view scene); // an event's opcode and its scene
   void point(std::string_view scene, forms::PointF twips);
   void text(std::string_view t);
   std::vector<std::uint8_t> bytes_;

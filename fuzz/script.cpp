@@ -29,8 +29,9 @@ int sceneNumber(std::string_view name) {
 
 Script::Script(int start) { bytes_.push_back(static_cast<std::uint8_t>(start)); }
 
-void Script::scene(std::string_view name) {
-  bytes_.push_back(static_cast<std::uint8_t>(128 + (sceneNumber(name) - 1)));
+void Script::event(Op op, std::string_view sceneName) {
+  bytes_.push_back(static_cast<std::uint8_t>(op));
+  bytes_.push_back(static_cast<std::uint8_t>(128 + (sceneNumber(sceneName) - 1)));
 }
 
 void Script::point(std::string_view sceneName, PointF p) {
@@ -45,15 +46,13 @@ void Script::point(std::string_view sceneName, PointF p) {
 }
 
 Script& Script::move(std::string_view s, PointF p) {
-  bytes_.push_back(static_cast<std::uint8_t>(Op::Move));
-  scene(s);
+  event(Op::Move, s);
   point(s, p);
   return *this;
 }
 
 Script& Script::click(std::string_view s, PointF p) {
-  bytes_.push_back(static_cast<std::uint8_t>(Op::Click));
-  scene(s);
+  event(Op::Click, s);
   point(s, p);
   return *this;
 }
@@ -65,15 +64,13 @@ Script& Script::press(std::string_view s, std::string_view control) {
                  control.data());
     std::abort();
   }
-  bytes_.push_back(static_cast<std::uint8_t>(Op::Press));
-  scene(s);
+  event(Op::Press, s);
   bytes_.push_back(static_cast<std::uint8_t>(i));
   return *this;
 }
 
 Script& Script::key(std::string_view s, Key k) {
-  bytes_.push_back(static_cast<std::uint8_t>(Op::Key));
-  scene(s);
+  event(Op::Key, s);
   bytes_.push_back(static_cast<std::uint8_t>(k));
   return *this;
 }
@@ -88,8 +85,7 @@ Script& Script::type(std::string_view s, std::string_view t) {
   do {
     const std::string_view chunk = t.substr(0, 255);
     t.remove_prefix(chunk.size());
-    bytes_.push_back(static_cast<std::uint8_t>(Op::Type));
-    scene(s);
+    event(Op::Type, s);
     text(chunk);
   } while (!t.empty());
   return *this;
@@ -97,8 +93,7 @@ Script& Script::type(std::string_view s, std::string_view t) {
 
 Script& Script::typeOver(std::string_view s, std::string_view t) {
   const std::string_view first = t.substr(0, 255);
-  bytes_.push_back(static_cast<std::uint8_t>(Op::Over));
-  scene(s);
+  event(Op::Over, s);
   text(first);
   if (t.size() > first.size()) {
     type(s, t.substr(first.size()));
@@ -107,15 +102,13 @@ Script& Script::typeOver(std::string_view s, std::string_view t) {
 }
 
 Script& Script::typeAwkward(std::string_view s, int entry) {
-  bytes_.push_back(static_cast<std::uint8_t>(Op::Type));
-  scene(s);
+  event(Op::Type, s);
   bytes_.push_back(static_cast<std::uint8_t>(entry));
   return *this;
 }
 
 Script& Script::close(std::string_view s) {
-  bytes_.push_back(static_cast<std::uint8_t>(Op::Close));
-  scene(s);
+  event(Op::Close, s);
   return *this;
 }
 
