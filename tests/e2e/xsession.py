@@ -113,10 +113,6 @@ class Shots:
 
     what = "screen"  # what save_screen saves, for the log
 
-    def framed_and_client(self, win: Window | None) -> tuple[Image.Image, Image.Image]:
-        """The window with its frame, and its client area, from one shot."""
-        return self.grab_frame(win) if win is not None else (self.grab(),) * 2
-
     def shot(self, name: str, win: Window | None = None,
              ready: Callable[[Image.Image], bool] | None = None, timeout: float = 5) -> Image.Image:
         """Saves what the player sees of `win` (with its frame) as NN-name.png.
@@ -128,7 +124,7 @@ class Shots:
 
         def painted():
             nonlocal last
-            framed, cl = self.framed_and_client(win)
+            framed, cl = self.grab_frame(win) if win is not None else (self.grab(),) * 2
             if ready is not None:
                 ok = ready(cl)
             else:
@@ -392,21 +388,13 @@ class Session(Shots):
             return self.grab(win)
         return screen.crop((win.x, win.y, win.x + win.w, win.y + win.h))
 
-    def framed_and_client(self, win: Window | None) -> tuple[Image.Image, Image.Image]:
-        """One shot of the whole screen: the window with its frame cut from it (within
-        the screen), and its client area."""
-        screen = self.grab()
-        if win is None:
-            return screen, screen
-        left, top, right, bottom = win.frame_box()
-        framed = screen.crop((max(left, 0), max(top, 0), min(right, SCREEN[0]), min(bottom, SCREEN[1])))
-        return framed, self.client(win, screen)
-
     def grab_frame(self, win: Window) -> tuple[Image.Image, Image.Image]:
-        """The window with its frame, and its client area cut from the same shot."""
+        """The window with its frame (within the screen, which is all the X server
+        can read), and its client area cut from the same shot."""
         x0, y0, x1, y1 = win.frame_box()
+        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, SCREEN[0]), min(y1, SCREEN[1])
         framed = self.grab(Window(0, "", x0, y0, x1 - x0, y1 - y0, True))
-        left, _, top, _ = win.frame
+        left, top = win.x - x0, win.y - y0
         return framed, framed.crop((left, top, left + win.w, top + win.h))
 
     # ---- input --------------------------------------------------------------
