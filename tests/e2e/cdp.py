@@ -22,12 +22,14 @@ import threading
 import time
 import urllib.request
 from pathlib import Path
-from typing import Any, Callable
+from typing import Any, Callable, TypeVar
 
 try:
     import websocket  # Debian's python3-websocket
 except ImportError:  # reported by browser_missing()
     websocket = None
+
+T = TypeVar("T")
 
 FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -44,6 +46,17 @@ TYPES = {".wasm": "application/wasm", ".woff2": "font/woff2", ".js": "text/javas
 
 class ProtocolError(Exception):
     """Chromium answered a command with an error, or went away."""
+
+
+class DocumentGone(ProtocolError):
+    """A read began in a document that a reload replaced before the read ended
+    (the page's "play again" reloads it): the read may be tried again in the new one."""
+
+
+# What chromium answers about a document, or an object of it, that a navigation threw away.
+_GONE = ("Cannot find context with specified id", "Execution context was destroyed",
+         "Cannot find default execution context", "Could not find object with given id",
+         "No node with given id found", "Inspected target navigated or closed")
 
 
 class Server:
@@ -201,7 +214,8 @@ class Page:
             msg = self._receive()
             if msg.get("id") == mine:
                 if "error" in msg:
-                    raise ProtocolError(f"{method}: {msg['error'].get('message')}")
+                    text = msg["error"].get("message") or ""
+                    raise (DocumentGone if text.startswith(_GONE) else ProtocolError)(f"{method}: {text}")
                 return msg.get("result", {})
 
     def _receive(self) -> dict:
@@ -228,9 +242,21 @@ class Page:
         finally:
             self.ws.settimeout(30)
 
+    def read(self, what: Callable[[], T], timeout: float = 10.0) -> T:
+        """`what`, tried again in the new document while a reload throws away the one it began in."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return what()
+            except DocumentGone:
+                if time.monotonic() > deadline:
+                    raise
+                self.pump(0.05)
+
     def evaluate(self, expression: str, await_promise: bool = False) -> Any:
         """The value of a JavaScript expression in the page (read, as a debugger would)."""
-        r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=await_promise)
+        r = self.read(lambda: self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                                        awaitPromise=await_promise))
         if "exceptionDetails" in r:
             raise ProtocolError(f"evaluating in the page failed: {describe_exception(r['exceptionDetails'])}")
         return r["result"].get("value")

@@ -200,15 +200,24 @@ class WebSession(xsession.Shots):
         viewable (its client area is not shown), as under X11."""
         assert self.page is not None
         page = self.page
-        found = page.call("Runtime.evaluate", expression=LOOK, objectGroup="look")["result"]
-        try:
-            infos = page.call("Runtime.callFunctionOn", objectId=found["objectId"], functionDeclaration=DESCRIBE,
-                              returnByValue=True)["result"]["value"]
-            props = page.call("Runtime.getProperties", objectId=found["objectId"], ownProperties=True)["result"]
-            ids = {int(p["name"]): page.call("DOM.describeNode", objectId=p["value"]["objectId"])["node"]["backendNodeId"]
-                   for p in props if p["name"].isdigit()}
-        finally:
-            page.call("Runtime.releaseObjectGroup", objectGroup="look")
+
+        def look() -> tuple[list[dict], dict[int, int]]:
+            found = page.call("Runtime.evaluate", expression=LOOK, objectGroup="look")["result"]
+            try:
+                infos = page.call("Runtime.callFunctionOn", objectId=found["objectId"], functionDeclaration=DESCRIBE,
+                                  returnByValue=True)["result"]["value"]
+                props = page.call("Runtime.getProperties", objectId=found["objectId"], ownProperties=True)["result"]
+                ids = {int(p["name"]): page.call("DOM.describeNode",
+                                                 objectId=p["value"]["objectId"])["node"]["backendNodeId"]
+                       for p in props if p["name"].isdigit()}
+            finally:
+                try:
+                    page.call("Runtime.releaseObjectGroup", objectGroup="look")
+                except cdp.DocumentGone:
+                    pass  # went with its document
+            return infos, ids
+
+        infos, ids = page.read(look)
         out = []
         for i, info in enumerate(infos):
             w = self._window(ids[i], info)
