@@ -43,8 +43,7 @@ const HiddenCounter kHiddenCounters[] = {
 std::string nameOf(const Scene& s, int control) {
   std::string out(s.name());
   out += ".";
-  out +=
-      control < 0 ? std::string("Form") : std::string(s.controls()[static_cast<std::size_t>(control)].name());
+  out += control < 0 ? std::string("Form") : std::string(s.control(control).name());
   return out;
 }
 
@@ -86,7 +85,7 @@ void Oracle::handlerStarting(Scene& s, int control, Event e) {
     if (rt.inHandler() || rt.boxOpen()) {
       fail("a tick while a handler runs or a box is open: " + nameOf(s, control));
     }
-    if (s.controls()[static_cast<std::size_t>(control)].interval <= 0) {
+    if (s.control(control).interval <= 0) {
       fail("a tick of a stopped timer: " + nameOf(s, control));
     }
     break;
@@ -218,7 +217,7 @@ void Oracle::checkAtRest() {
     const Scene* s = rt.find(c.scene);
     const int i = s == nullptr ? -1 : s->def().indexOf(c.control);
     if (i >= 0) {
-      const std::string& t = s->controls()[static_cast<std::size_t>(i)].text;
+      const std::string& t = s->control(i).text;
       if (!c.holds(t)) {
         fail("the hidden counter " + std::string(c.scene) + "." + std::string(c.control) + " holds \"" +
              printable(t) + "\"");

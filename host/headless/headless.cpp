@@ -103,7 +103,7 @@ bool Headless::type(std::string_view scene, std::string_view text) {
   if (s == nullptr || s->focus() < 0) {
     return false;
   }
-  const Control& c = s->controls()[static_cast<std::size_t>(s->focus())];
+  const Control& c = s->control(s->focus());
   return c.kind() == Kind::TextBox && runtime_->typed(*s, s->focus(), c.text + std::string(text));
 }
 
@@ -131,7 +131,7 @@ std::string Headless::text(std::string_view scene, std::string_view control) con
     return {};
   }
   const int i = s->def().indexOf(control);
-  return i < 0 ? std::string{} : s->controls()[static_cast<std::size_t>(i)].text;
+  return i < 0 ? std::string{} : s->control(i).text;
 }
 
 std::string Headless::focused(std::string_view scene) const {
@@ -139,8 +139,7 @@ std::string Headless::focused(std::string_view scene) const {
   if (s == nullptr) {
     return {};
   }
-  return s->focus() < 0 ? std::string{}
-                        : std::string(s->controls()[static_cast<std::size_t>(s->focus())].name());
+  return s->focus() < 0 ? std::string{} : std::string(s->control(s->focus()).name());
 }
 
 std::vector<std::string> Headless::shownScenes() const {

@@ -124,8 +124,7 @@ public:
   [[nodiscard]] QAccessibleInterface* parent() const override {
     const SceneWindow* window = liveWindowOf(widget());
     const int index = window != nullptr ? controlIndexOf(*window, widget()) : -1;
-    const int container =
-        index >= 0 ? window->scene().controls()[static_cast<std::size_t>(index)].container : -1;
+    const int container = index >= 0 ? window->scene().control(index).container : -1;
     return container >= 0 ? QAccessible::queryAccessibleInterface(window->widgetFor(container))
                           : ShownChildren::parent();
   }
@@ -140,7 +139,7 @@ protected:
       return nullptr;
     }
     const int i = controlIndexOf(*window, widget());
-    return i < 0 ? nullptr : &window->scene().controls()[static_cast<std::size_t>(i)];
+    return i < 0 ? nullptr : &window->scene().control(i);
   }
 };
 

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "qt/control.h"
 #include "qt/fonts.h"
 #include "qt/text.h"
 
@@ -12,7 +11,7 @@ namespace forms::qt {
 
 ButtonWidget::ButtonWidget(SceneWindow& window, QWidget* parent, int control)
     : QPushButton(parent), window_(&window), control_(control) {
-  const Control& c = controlOf(window.scene(), control);
+  const Control& c = window.scene().control(control);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAutoDefault(false);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qt/control.h"
 #include "qt/fonts.h"
 #include "qt/palette.h"
 #include "qt/text.h"
@@ -45,12 +44,12 @@ LabelWidget::LabelWidget(SceneWindow& window, QWidget* parent, int control)
     : QWidget(parent), window_(&window), control_(control) {
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
-  setFont(fontFor(controlOf(window.scene(), control).def->font));
+  setFont(fontFor(window.scene().control(control).def->font));
 }
 
 void LabelWidget::paintEvent(QPaintEvent* /*event*/) {
   QPainter p(this);
-  const Control& c = controlOf(window_->scene(), control_);
+  const Control& c = window_->scene().control(control_);
   p.fillRect(rect(), colourOf(look::backOf(*c.def), palette()));
   p.setPen(colourOf(look::foreOf(*c.def), palette()));
   p.setFont(font());

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "qt/control.h"
 #include "qt/palette.h"
 
 namespace forms::qt {
@@ -33,7 +32,7 @@ void PictureWidget::resizeEvent(QResizeEvent* event) {
 
 void PictureWidget::paintEvent(QPaintEvent* /*event*/) {
   QPainter p(this);
-  const Control& c = controlOf(window_->scene(), control_);
+  const Control& c = window_->scene().control(control_);
   const QRect outer = rect();
   const QRect inner = this->inner();
   // The sunken border, ring by ring from the outside in: the top-left colour over the

@@ -3,7 +3,6 @@
 
 #include <QMouseEvent>
 
-#include "qt/control.h"
 #include "qt/fonts.h"
 #include "qt/text.h"
 
@@ -11,7 +10,7 @@ namespace forms::qt {
 
 TextWidget::TextWidget(SceneWindow& window, QWidget* parent, int control)
     : QLineEdit(parent), window_(&window) {
-  const Control& c = controlOf(window.scene(), control);
+  const Control& c = window.scene().control(control);
   setMouseTracking(true);
   setFont(fontFor(c.def->font));
   setText(qs(c.text));

@@ -11,7 +11,6 @@
 #include <QWindow>
 
 #include "qt/accessible.h"
-#include "qt/control.h"
 #include "qt/palette.h"
 #include "qt/text.h"
 
@@ -115,7 +114,7 @@ void SceneWindow::build() {
 void SceneWindow::place(int control) {
   // Relative to the container's client area: the window's, or a picture box's inside its border.
   QWidget* w = widgets_[static_cast<std::size_t>(control)];
-  const Control& c = controlOf(*scene_, control);
+  const Control& c = scene_->control(control);
   w->setGeometry(px(c.left), px(c.top), px(c.width), px(c.height));
 }
 
@@ -150,7 +149,7 @@ void SceneWindow::apply(int control, Property what) {
   if (w == nullptr) {
     return;
   }
-  const Control& c = controlOf(*scene_, control);
+  const Control& c = scene_->control(control);
   const bool wasHidden = w->isHidden();
   switch (what) {
   case Property::Visible:

@@ -427,7 +427,7 @@ bool isControl(const Scene& scene, int control) {
 }
 
 bool receivesAt(const Scene& scene, int control, Event e) {
-  return isControl(scene, control) && receives(scene.controls()[static_cast<std::size_t>(control)].kind(), e);
+  return isControl(scene, control) && receives(scene.control(control).kind(), e);
 }
 
 } // namespace

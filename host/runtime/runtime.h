@@ -147,6 +147,8 @@ public:
   [[nodiscard]] std::string_view name() const { return def_->name; }
   [[nodiscard]] std::vector<Control>& controls() { return controls_; }
   [[nodiscard]] const std::vector<Control>& controls() const { return controls_; }
+  // The control at an index the runtime handed out (0 up to the number of controls).
+  [[nodiscard]] const Control& control(int i) const { return controls_[static_cast<std::size_t>(i)]; }
   [[nodiscard]] bool visible() const { return visible_; }
   [[nodiscard]] std::uint64_t serial() const { return serial_; }
   [[nodiscard]] Runtime& runtime() const { return *runtime_; }

@@ -142,7 +142,6 @@ public:
 };
 
 int serialOf(const Scene& s) { return static_cast<int>(s.serial()); }
-const Control& controlOf(const Scene& s, int i) { return s.controls()[static_cast<std::size_t>(i)]; }
 
 class WebFrontend final : public Frontend {
 public:
@@ -227,9 +226,9 @@ public:
     if (s == nullptr || control < 0 || static_cast<std::size_t>(control) >= s->controls().size()) {
       return;
     }
-    if (controlOf(*s, control).kind() == Kind::TextBox && !runtime_.typed(*s, control, std::move(text))) {
+    if (s->control(control).kind() == Kind::TextBox && !runtime_.typed(*s, control, std::move(text))) {
       // Not taken: the box shows what the scene holds.
-      page_text(serial, control, controlOf(*s, control).text.c_str());
+      page_text(serial, control, s->control(control).text.c_str());
     }
   }
 
@@ -305,7 +304,7 @@ public:
       }
       return;
     }
-    const Control& c = controlOf(scene, control);
+    const Control& c = scene.control(control);
     switch (what) {
     case Property::Text:
       page_text(serial, control, c.text.c_str());
@@ -348,14 +347,14 @@ private:
   }
 
   static void place(const Scene& scene, int i) {
-    const Control& c = controlOf(scene, i);
+    const Control& c = scene.control(i);
     page_geometry(serialOf(scene), i, look::pixels(c.left), look::pixels(c.top), look::pixels(c.width),
                   look::pixels(c.height));
   }
 
   static void build(const Scene& scene, int i, int z) {
     const int serial = serialOf(scene);
-    const Control& c = controlOf(scene, i);
+    const Control& c = scene.control(i);
     const ControlDef& d = *c.def;
     page_control(serial, i, static_cast<int>(c.kind()), std::string(c.name()).c_str(), c.container, z);
     switch (c.kind()) {
