@@ -134,12 +134,11 @@ public:
   void changed(Scene& scene, int control, Property what) override {
     if (what == Property::Focus) {
       log.push_back("focus " +
-                    (control < 0 ? std::string("none")
-                                 : std::string(scene.controls()[static_cast<std::size_t>(control)].name())));
+                    (control < 0 ? std::string("none") : std::string(scene.control(control).name())));
     } else if (what == Property::Visible) {
-      log.push_back("visible " + std::string(scene.controls()[static_cast<std::size_t>(control)].name()));
+      log.push_back("visible " + std::string(scene.control(control).name()));
     } else if (what == Property::Text) {
-      log.push_back("text " + scene.controls()[static_cast<std::size_t>(control)].text);
+      log.push_back("text " + scene.control(control).text);
     }
   }
   void messageBox(std::string_view /*title*/, std::string_view /*prompt*/) override {}
@@ -190,7 +189,7 @@ TEST(Typing, ATextBoxHoldsOneLineAndOnlyATextBoxTakesTyping) {
   const int text = kindsDef().indexOf("Text1");
   EXPECT_TRUE(rt.typed(s, text, "12"));
   EXPECT_TRUE(rt.typed(s, text, "\r\n3\n4\r"));
-  EXPECT_EQ(s.controls()[static_cast<std::size_t>(text)].text, "34");
+  EXPECT_EQ(s.control(text).text, "34");
   EXPECT_EQ(fe.log, (std::vector<std::string>{"text 34"})) << "told only when it holds other than was typed";
   EXPECT_FALSE(rt.typed(s, kindsDef().indexOf("Command1"), "5"));
   EXPECT_FALSE(rt.typed(s, -1, "5"));

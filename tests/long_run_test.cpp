@@ -96,8 +96,7 @@ int playGames(int n) {
 class TickCount final : public Observer {
 public:
   void handlerStarting(Scene& s, int control, Event e) override {
-    if (e == Event::Timer && s.name() == scene &&
-        s.controls()[static_cast<std::size_t>(control)].name() == timer) {
+    if (e == Event::Timer && s.name() == scene && s.control(control).name() == timer) {
       ++ticks;
     }
   }

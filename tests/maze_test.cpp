@@ -38,7 +38,7 @@ protected:
   [[nodiscard]] std::string under(PointF p) const {
     const Scene* s = h.scene("Form3");
     const int i = hitTest(s->controls(), s->def().width, s->def().height, p);
-    return i < 0 ? std::string{} : std::string(s->controls()[static_cast<std::size_t>(i)].name());
+    return i < 0 ? std::string{} : std::string(s->control(i).name());
   }
 
   void expectWaiting() const {

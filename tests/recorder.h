@@ -41,8 +41,7 @@ inline std::vector<forms::SceneEntry> entries(const std::vector<forms::SceneEntr
 class Heard final : public forms::Observer {
 public:
   void handlerStarting(forms::Scene& scene, int control, forms::Event e) override {
-    std::string what(control < 0 ? std::string_view("Form")
-                                 : scene.controls()[static_cast<std::size_t>(control)].name());
+    std::string what(control < 0 ? std::string_view("Form") : scene.control(control).name());
     what += e == forms::Event::Click ? ".Click" : e == forms::Event::MouseMove ? ".MouseMove" : ".other";
     events.push_back(std::move(what));
   }

@@ -103,7 +103,7 @@ public:
 private:
   [[nodiscard]] std::string line(const char* what, Scene& s, int control) const {
     std::string out = std::string(what) + " " + std::string(s.name()) + ".";
-    out += control < 0 ? "Form" : std::string(s.controls()[static_cast<std::size_t>(control)].name());
+    out += control < 0 ? "Form" : std::string(s.control(control).name());
     if (rt_->inHandler()) {
       out += " (nested)";
     }

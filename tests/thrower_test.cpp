@@ -53,7 +53,7 @@ TEST(Thrower, NameRowsFromTheTopPickTheirPortraits) {
   for (const auto& r : rows) {
     const int hit = hitTest(s.controls(), s.def().width, s.def().height, {1000, r.y});
     ASSERT_GE(hit, 0) << r.y;
-    EXPECT_EQ(s.controls()[static_cast<std::size_t>(hit)].caption, r.caption) << r.y;
+    EXPECT_EQ(s.control(hit).caption, r.caption) << r.y;
     ASSERT_TRUE(h.click("Form11", PointF{1000, r.y}));
     EXPECT_EQ(h.text("Form11", "Text1"), r.choice) << r.caption;
     EXPECT_EQ(pictureOf(h, "Form11", "Picture1"), r.portrait) << r.caption;

@@ -35,7 +35,7 @@ namespace {
 
 // ---- ControlRef ----------------------------------------------------------
 
-Control& ControlRef::control() const { return scene_->controls_[static_cast<std::size_t>(index_)]; }
+Control& ControlRef::control() const { return scene_->control(index_); }
 const std::string& ControlRef::text() const { return control().text; }
 bool ControlRef::visible() const { return control().visible; }
 const std::string& ControlRef::caption() const { return control().caption; }
@@ -187,8 +187,7 @@ Scene& Runtime::load(std::string_view scene) {
   }
   const Time now = clock_->now();
   for (auto& t : s.timers_) {
-    t.due = now + std::chrono::milliseconds(
-                      std::max(s.controls_[static_cast<std::size_t>(t.control)].interval, kShortestPeriodMs));
+    t.due = now + std::chrono::milliseconds(std::max(s.control(t.control).interval, kShortestPeriodMs));
   }
   scenes_.push_back(std::move(made));
   if (frontend_ != nullptr) {
@@ -307,7 +306,7 @@ void Runtime::propertyChanged(Scene& scene, int control, Property what) {
     // Setting the interval restarts the count, also with an unchanged value.
     for (auto& t : scene.timers_) {
       if (t.control == control) {
-        const auto ms = scene.controls_[static_cast<std::size_t>(control)].interval;
+        const auto ms = scene.control(control).interval;
         t.due = clock_->now() + std::chrono::milliseconds(std::max(ms, kShortestPeriodMs));
         t.held = false;
       }
@@ -332,7 +331,7 @@ void Runtime::propertyChanged(Scene& scene, int control, Property what) {
       scene.focus_ = next;
     }
     const bool moved = scene.focus_ != before;
-    const bool hidden = !scene.controls_[static_cast<std::size_t>(control)].visible;
+    const bool hidden = !scene.control(control).visible;
     if (live && moved && hidden) {
       notifyFocus(scene);
     }
@@ -482,8 +481,7 @@ bool Runtime::key(Scene& scene, Key k) {
   }
   case Key::Space:
   case Key::Enter:
-    if (isControl(scene, scene.focus_) &&
-        scene.controls_[static_cast<std::size_t>(scene.focus_)].kind() == Kind::CommandButton) {
+    if (isControl(scene, scene.focus_) && scene.control(scene.focus_).kind() == Kind::CommandButton) {
       dispatch(scene, scene.focus_, Event::Click);
     }
     break;
@@ -495,13 +493,13 @@ bool Runtime::key(Scene& scene, Key k) {
 
 bool Runtime::typed(Scene& scene, int control, std::string text) {
   if (ended_ || boxes_ > 0 || find(scene.name()) != &scene || !isControl(scene, control) ||
-      scene.controls_[static_cast<std::size_t>(control)].kind() != Kind::TextBox) {
+      scene.control(control).kind() != Kind::TextBox) {
     return false;
   }
   const auto before = text.size();
   std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
   const bool cut = text.size() != before;
-  scene.controls_[static_cast<std::size_t>(control)].text = std::move(text);
+  scene.control(control).text = std::move(text);
   if (cut && frontend_ != nullptr) {
     frontend_->changed(scene, control, Property::Text);
   }
@@ -529,7 +527,7 @@ bool Runtime::closeRequested(Scene& scene) {
   // counter window, say, after its window was closed) must not keep the game alive.
   const bool alive = std::any_of(scenes_.begin(), scenes_.end(), [](const auto& s) {
     return s->visible_ || std::any_of(s->timers_.begin(), s->timers_.end(), [&](const Scene::TimerState& t) {
-             return s->controls_[static_cast<std::size_t>(t.control)].interval > 0;
+             return s->control(t.control).interval > 0;
            });
   });
   if (!alive) {
@@ -542,7 +540,7 @@ std::optional<Time> Runtime::nextDue() const {
   std::optional<Time> best;
   for (const auto& s : scenes_) {
     for (const auto& t : s->timers_) {
-      if (t.held || s->controls_[static_cast<std::size_t>(t.control)].interval <= 0) {
+      if (t.held || s->control(t.control).interval <= 0) {
         continue;
       }
       if (!best || t.due < *best) {
@@ -559,7 +557,7 @@ Scene* Runtime::earliestDue(Time now, int& timerSlot) const {
   for (const auto& s : scenes_) {
     for (std::size_t i = 0; i < s->timers_.size(); ++i) {
       const auto& t = s->timers_[i];
-      if (t.held || t.due > now || s->controls_[static_cast<std::size_t>(t.control)].interval <= 0) {
+      if (t.held || t.due > now || s->control(t.control).interval <= 0) {
         continue;
       }
       if (best == nullptr || t.due < bestDue) {
@@ -586,8 +584,8 @@ void Runtime::serviceTimers() {
       continue;
     }
     // Ticks do not queue: however late, one tick, and the next stays on its beat.
-    const Time period = std::chrono::milliseconds(
-        std::max(s->controls_[static_cast<std::size_t>(t.control)].interval, kShortestPeriodMs));
+    const Time period =
+        std::chrono::milliseconds(std::max(s->control(t.control).interval, kShortestPeriodMs));
     const auto missed = (now - t.due) / period;
     t.due += period * (missed + 1);
     dispatch(*s, t.control, Event::Timer);

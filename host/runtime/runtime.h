@@ -148,6 +148,7 @@ public:
   [[nodiscard]] std::vector<Control>& controls() { return controls_; }
   [[nodiscard]] const std::vector<Control>& controls() const { return controls_; }
   // The control at an index the runtime handed out (0 up to the number of controls).
+  [[nodiscard]] Control& control(int i) { return controls_[static_cast<std::size_t>(i)]; }
   [[nodiscard]] const Control& control(int i) const { return controls_[static_cast<std::size_t>(i)]; }
   [[nodiscard]] bool visible() const { return visible_; }
   [[nodiscard]] std::uint64_t serial() const { return serial_; }
