@@ -33,7 +33,6 @@ import contextlib
 import os
 import random
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -41,10 +40,11 @@ from collections import Counter, deque
 from pathlib import Path
 
 sys.dont_write_bytecode = True
+import runner
 import sanitizers
-from play import displays
+from session import BOX_TITLE, Failure, Window, span, stop_process
 from story import Player
-from xsession import BOX_TITLE, Failure, Session, Window, stop_process, tools_missing
+from xsession import XSession
 
 WEDGE_S = 6  # no window on screen for this long while the game runs is a wedge
 FIRST_WINDOW_S = 30
@@ -75,7 +75,7 @@ ACTIONS = {  # what the monkey does, and how often
 LEAD_INS = {0: 8, 1: 1, 2: 1, 3: 1, 4: 1, 5: 1, 6: 1, 7: 1, 8: 1}
 
 
-class QuietSession(Session):
+class QuietSession(XSession):
     """The plays' session, keeping none of the lead-ins' screenshots: a run plays hundreds of them."""
 
     def save(self, name, img):
@@ -105,7 +105,7 @@ def lead_in(p: Player, depth: int, rng: random.Random) -> str:
 
 
 class Monkey:
-    def __init__(self, s: Session, rng: random.Random, out: Path):
+    def __init__(self, s: XSession, rng: random.Random, out: Path):
         self.s = s
         self.rng = rng
         self.out = out
@@ -282,7 +282,7 @@ def main() -> int:
                     help="the random sequence (default $BOTORON_MONKEY_SEED or 1)")
     ap.add_argument("--displays", default=os.environ.get("BOTORON_E2E_DISPLAYS", "60-69"))
     args = ap.parse_args()
-    missing = tools_missing()
+    missing = XSession.tools_missing()
     if missing:
         print(f"missing tools: {', '.join(missing)} (see scripts/packages-test.txt)", file=sys.stderr)
         return 1
@@ -290,36 +290,26 @@ def main() -> int:
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir(parents=True)
     game = str(Path(args.game).resolve())
-    s = QuietSession(game, out, displays(args.displays))
-
-    def ended_from_outside(signum, _frame):
-        raise Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, ended_from_outside)
-    signal.signal(signal.SIGINT, ended_from_outside)
+    s = QuietSession(game, out, span(args.displays))
     m = Monkey(s, random.Random(args.seed), out)
     started = time.monotonic()
-    ok = False
-    try:
+
+    def play() -> None:
         sanitizers.expect_sanitized(game)
-        s.start_x()
+        s.start()
         sanitizers.sanitizer_env(s.env)
         m.run(args.minutes * 60)
-        ok = True
-    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-        print(f"FAILED: the monkey, seed {args.seed}: {e}", file=sys.stderr)
+
+    def report() -> None:
         print("the last actions:\n  " + "\n  ".join(m.recent), file=sys.stderr)
-        if s.display:
-            with contextlib.suppress(Exception):
-                s.save_screen("failure-screen.png")
-        if s.proc is not None and s.proc.poll() is None:
-            stop_process(s.proc)
+        if s.proc is not None:
+            stop_process(s.proc)  # what it has to say, said
         err = s.outdir / "game.stderr"
         if err.exists() and err.stat().st_size:
             print(f"--- {err}:\n{err.read_text(errors='replace')[-6000:]}", file=sys.stderr)
         print(f"logs left in {s.outdir}", file=sys.stderr)
-    finally:
-        s.stop()
+
+    ok = runner.guarded(s, f"the monkey, seed {args.seed}", play, report)
     minutes = (time.monotonic() - started) / 60
     print(f"monkey, seed {args.seed}: {m.games} games, {m.actions} actions in {minutes:.1f} minutes; "
           f"ends: {dict(m.ends)}; actions: {dict(sorted(m.done.items()))}; "
