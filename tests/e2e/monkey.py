@@ -22,6 +22,9 @@ It fails on:
 
 The same seed gives the same choices (what the game answers with may still
 differ in timing). At the end it prints the figures: games, actions, minutes.
+Every action and every change in the windows it sees goes to actions.log; on a
+wedge, wedge.txt holds the X server's windows and what the game and openbox
+were doing (their threads' stacks, where gdb is installed).
 
     monkey.py --game build-asan/botoron --out build-asan/monkey [--minutes 3] [--seed 1]
 """
@@ -114,6 +117,8 @@ class Monkey:
         self.done = Counter()
         self.ends = Counter()
         self.recent: deque[str] = deque(maxlen=40)
+        self.trace = open(out / "actions.log", "w", encoding="utf-8")  # every action, to read a failure by
+        self.last_seen = ""
         self.seen: set[str] = set()
         self.leads: Counter = Counter()
 
@@ -148,7 +153,10 @@ class Monkey:
         self.note(f"game {self.games} ended with status {rc}")
 
     def note(self, what: str) -> None:
-        self.recent.append(f"[{time.monotonic() - self.s.t0:8.2f}] {what}")
+        line = f"[{time.monotonic() - self.s.t0:8.2f}] {what}"
+        self.recent.append(line)
+        self.trace.write(line + "\n")
+        self.trace.flush()
 
     # ---- looking ---------------------------------------------------------------
 
@@ -158,7 +166,30 @@ class Monkey:
         for w in self.s.windows(viewable_only=False):
             (hidden if "_NET_WM_STATE_HIDDEN" in w.states or not w.viewable else shown).append(w)
             self.seen.add(w.scene() or ("message box" if w.title == BOX_TITLE else repr(w.title)))
+        seen = (f"shown {[(w.title, hex(w.id)) for w in shown]}, "
+                f"minimized or unmapped {[(w.title, hex(w.id)) for w in hidden]}")
+        if seen != self.last_seen:
+            self.last_seen = seen
+            self.note(seen)
         return shown, hidden
+
+    def wedged(self, what: str) -> Failure:
+        """What the X server, the window manager and the game's threads were doing when
+        the game wedged, kept beside the game's logs; the failure to raise."""
+        s = self.s
+        stale = [hex(wid) for wid in s.client_ids() if s.info(wid) is None]
+        if stale:
+            # Its list names windows the X server no longer has: the window manager
+            # has not caught up, and a window the game has just shown waits with it.
+            what += f"; openbox still lists {len(stale)} window(s) that are gone ({', '.join(stale)})"
+        parts = [what]
+        for args in (("xprop", "-root"), ("xwininfo", "-root", "-tree")):
+            with contextlib.suppress(Exception):
+                parts.append(f"--- {' '.join(args)}\n" + s.run(*args).stdout.decode("utf-8", "replace"))
+        for name, proc in (("the game", s.proc), ("openbox", s.wm)):
+            parts += process_state(name, proc.pid)
+        (s.outdir / "wedge.txt").write_text("\n".join(parts), encoding="utf-8")
+        return Failure(f"{what} (what the X server and the game were doing: {s.outdir / 'wedge.txt'})")
 
     # ---- doing -----------------------------------------------------------------
 
@@ -266,10 +297,25 @@ class Monkey:
                 if time.monotonic() - bare_since > WEDGE_S:
                     if self.s.proc.poll() is not None:
                         continue  # it ended meanwhile: judged above
-                    raise Failure(f"game {self.games} has run {WEDGE_S} s with no window on screen "
-                                  f"({len(hidden)} minimized or unmapped: {[w.title for w in hidden]})")
+                    raise self.wedged(f"game {self.games} has run {WEDGE_S} s with no window on screen "
+                                      f"({len(hidden)} minimized or unmapped: {[w.title for w in hidden]})")
             self.act(shown, hidden)
         self.ended(sanitizers.end_game(self.s))
+
+
+def process_state(name: str, pid: int) -> list[str]:
+    """Where a process is: its state, what it waits in, and its threads' stacks (with gdb)."""
+    parts = []
+    with contextlib.suppress(OSError):
+        status = Path(f"/proc/{pid}/status").read_text()
+        parts.append(f"--- {name} (pid {pid}): " + next(l for l in status.splitlines() if l.startswith("State")))
+        parts.append(f"--- {name} waits in: " + Path(f"/proc/{pid}/wchan").read_text())
+    if shutil.which("gdb"):
+        with contextlib.suppress(Exception):
+            bt = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
+                                capture_output=True, timeout=120)
+            parts.append(f"--- {name}'s threads\n" + bt.stdout.decode("utf-8", "replace"))
+    return parts
 
 
 def main() -> int:
