@@ -12,6 +12,7 @@ import ctypes
 import ctypes.util
 import io
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -32,6 +33,24 @@ DESKTOP_MENU = """<?xml version="1.0" encoding="UTF-8"?>
   <menu id="root-menu" label="Desktop"><separator label="Desktop"/></menu>
 </openbox_menu>
 """
+
+
+def openbox_config(system: Path = Path("/etc/xdg/openbox/rc.xml")) -> str:
+    """Openbox's own settings, but for one: it does not grab its key bindings anew
+    whenever the keyboard's map changes.
+
+    xdotool types a character that no key gives by lending it a spare key for a
+    moment, and each loan and its return change the map. Grabbing every binding
+    anew on every window takes openbox a while, and it handles no other event
+    meanwhile: under load, a line of kana typed by the monkey kept it busy for
+    seconds, with a closed window still in its list and its frame on the screen
+    and a new window left unmapped, which looked like a game with no window. The
+    plays never change the keyboard's layout, so the bindings never need it."""
+    setting = "<rebindOnMappingNotify>no</rebindOnMappingNotify>"
+    rc = re.sub(r"\s*<rebindOnMappingNotify>.*?</rebindOnMappingNotify>", "", system.read_text(encoding="utf-8"))
+    if "<keyboard>" not in rc:
+        raise Failure(f"{system} has no <keyboard> section to add {setting} to")
+    return rc.replace("<keyboard>", f"<keyboard>\n  {setting}", 1)
 
 
 def _unquote(s: str) -> str:
@@ -110,6 +129,7 @@ class XSession(Session):
         # "Exit" would leave the windows with no manager to restore them.
         (xdg / "openbox").mkdir()
         (xdg / "openbox" / "menu.xml").write_text(DESKTOP_MENU)
+        (xdg / "openbox" / "rc.xml").write_text(openbox_config())
         self.wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
         self.wait(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15, "openbox to manage the screen",
                   proc=self.wm)
