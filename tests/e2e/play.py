@@ -13,7 +13,7 @@ level and the 0.5 s of the bomb throw; each says how much slack it has.
 
     play.py --game build/botoron --assets assets --shots build/e2e-shots PLAY
 
-PLAY is one of: title, args, close, maze, wall, story, caught, cafe.
+PLAY is one of: title, title-typing, args, close, maze, wall, story, caught, cafe.
 """
 
 from __future__ import annotations
@@ -37,6 +37,18 @@ def play_close(p: Player) -> None:
     f2 = p.title()
     p.s.close_window(f2)
     expect_exit(p.s)
+
+
+# Sixty kanji, not one of which a key of the keyboard gives.
+KANJI = "".join(chr(0x4E00 + 37 * i) for i in range(60))
+
+
+def play_title_typing(p: Player) -> None:
+    """Sixty kanji typed at the title: the title takes no typing and hands over
+    on time, and the window manager keeps up with it. xdotool types each kanji
+    by lending it a spare key, which changes the keyboard's map twice a kanji;
+    the shop must still be managed on screen within the title play's slack."""
+    p.title(meanwhile=lambda f1: p.s.type_text(KANJI, delay=0.004))
 
 
 def toolkit_options(outdir: Path) -> list[str]:
@@ -90,7 +102,7 @@ def play_cafe(p: Player) -> None:
     p.game_over()
 
 
-PLAYS = {"title": story.play_title, "args": play_args, "close": play_close, "maze": play_maze,
+PLAYS = {"title": story.play_title, "title-typing": play_title_typing, "args": play_args, "close": play_close, "maze": play_maze,
          "wall": story.play_wall, "story": story.play_story, "caught": story.play_caught, "cafe": play_cafe}
 
 

@@ -15,6 +15,7 @@ from __future__ import annotations
 
 import time
 from pathlib import Path
+from typing import Callable
 
 from PIL import Image
 
@@ -177,7 +178,8 @@ class Player:
         """The program ends with status 0 and leaves no window."""
         expect_exit(self.s)
 
-    def title(self) -> Window:
+    def title(self, meanwhile: Callable[[Window], None] | None = None) -> Window:
+        """The title, then the shop on time; `meanwhile` is done to the title as it shows."""
         s = self.s
         f1 = s.wait_scene("Form1", 20)
         seen = time.monotonic()
@@ -185,6 +187,8 @@ class Player:
             raise Failure(f"Form1's client area is {f1.w}x{f1.h}, not 312x213")
         s.shot("title-Form1", f1, ready=lambda c: dark_pixels(c, (0, 0, 312, 213)) > 200
                and any(near(p, (255, 0, 0), 60) for p in c.crop((24, 24, 280, 130)).getdata()))
+        if meanwhile is not None:
+            meanwhile(f1)
         f2 = s.wait_scene("Form2", 10)
         handed = time.monotonic() - seen
         s.log(f"Form2 came {handed:.2f} s after Form1 was first seen")

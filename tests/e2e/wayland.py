@@ -31,6 +31,7 @@ import re
 import sys
 import time
 from pathlib import Path
+from typing import Callable
 
 from PIL import Image
 
@@ -116,8 +117,8 @@ class WaylandPlayer(Player):
         s.log(f"the maze has the focus: client {f3.w}x{f3.h} at +{f3.x}+{f3.y}")
         return f3
 
-    def title(self) -> Window:
-        f2 = super().title()
+    def title(self, meanwhile: Callable[[Window], None] | None = None) -> Window:
+        f2 = super().title(meanwhile)
         self.native()
         return f2
 

@@ -28,6 +28,7 @@ PLAY is one of: title, maze, wall, story, caught.
 from __future__ import annotations
 
 import sys
+from typing import Callable
 
 sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import runner
@@ -59,12 +60,12 @@ class WebPlayer(Player):
             raise Failure(f"{w.scene()} opened at +{w.x}+{w.y}, not at its design position "
                           f"+{story.px(want[0])}+{story.px(want[1])}")
 
-    def title(self) -> Window:
+    def title(self, meanwhile: Callable[[Window], None] | None = None) -> Window:
         s = self.s
         s.wait(lambda: s.game() in ("loading", "running"), 20, "the page to start the game", ended_ok=True)
         if not self.sound_hint():
             raise Failure("the page does not ask for a click to hear the title's beeps")
-        f2 = super().title()
+        f2 = super().title(meanwhile)
         if not self.sound_hint():
             raise Failure("the page stopped asking for a click before any gesture")
         if s.game() != "running":
