@@ -11,7 +11,9 @@ supplies what its platform does differently, and nothing more:
 
 - `add_arguments(parser)`, `for_play(args, outdir)` and `tools_missing()`: its
   command line, how it is made, and what it needs installed;
-- `start()` (the desktop or the browser) and `start_game(env)` (the game in it);
+- `start()` (the desktop or the browser) and `start_game(args, env)` (the game
+  in it; `spawn_game` starts a program as the game, `spawn` any other, and
+  `stop()` ends them all);
 - `windows(viewable_only)`: the windows there are now, as Window records;
 - `grab_box(x0, y0, x1, y1)`: a screenshot of a rectangle of the screen;
 - `move_to(x, y)`, `click()`, `key(name)` and `type_text(text, delay)`: input
@@ -20,7 +22,10 @@ supplies what its platform does differently, and nothing more:
   `move_along` or `click_repeat` where the platform has one.
 
 Then a play file holds its plays in a table and calls runner.main() with the
-session's class (play.py, wayland.py and web.py show the three there are).
+session's class (play.py, wayland.py and web.py show the three there are). A
+play that needs something beside the game on an existing session (a session bus,
+an input method, a screen reader) keeps the session and passes runner.main() a
+context to hold around the game instead (assistive.py).
 """
 
 from __future__ import annotations
