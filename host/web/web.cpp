@@ -154,10 +154,14 @@ public:
       page_role(roleName(r), hex(look::classic(r)).c_str());
     }
     for (const std::string_view face : look::kNamedFaces) {
-      std::string families;
+      // The page always draws in the faces it carries, whose caption metrics it
+      // sets; the player's own faces only lend glyphs that those lack.
+      std::string families(look::carriedFor(face).family);
       for (const std::string_view f : look::standIns(face)) {
-        families += families.empty() ? "" : ",";
-        families += f;
+        if (f != look::carriedFor(face).family) {
+          families += ",";
+          families += f;
+        }
       }
       page_face(std::string(face).c_str(), families.c_str(), face == look::kDefaultFont.face ? 1 : 0);
     }
