@@ -7,7 +7,8 @@ same characters.
 
     cut.py --facts facts.json --format ttf|woff2 --out DIR --file STEM... [--manifest fonts.json] SOURCES...
 
-For each carried face it writes DIR/<stem>.ttf (or .woff2) and DIR/<stem>-OFL.txt.
+For each carried face it writes DIR/<stem>.ttf (or .woff2) and beside it its
+licence, fonts/<stem>-OFL.txt, which it checks against the installed face.
 Each --file names a stem the build expects, so that a face added to the game's
 table and not to the build fails here, by name. The manifest (the page's) tells
 which file holds which family, with the face's ascent and descent, so that the
@@ -19,7 +20,6 @@ import os
 import re
 import subprocess
 import sys
-import textwrap
 from pathlib import Path
 
 from fontTools import subset
@@ -98,7 +98,7 @@ def rename(font, carried, source_path):
     version = english(font, VERSION_ID) or "Version ?"
     origin = (f"{carried['source']} ({version}), cut down to the characters of the texts of {GAME} "
               f"and renamed {family}; made from {os.path.basename(source_path)} of the Debian package "
-              f"{carried['package']}. Licensed under the SIL Open Font License 1.1, as the original.")
+              f"{carried['package']}. Under the SIL Open Font License 1.1, as the original.")
     name.names = [n for n in name.names if n.nameID not in NAMING_IDS and n.nameID != DESCRIPTION_ID]
     for name_id, text in ((1, family), (2, "Regular"), (3, f"{version};{postscript};cut for {GAME}"),
                           (4, family), (6, postscript), (VERSION_ID, f"{version}; cut for {GAME}"),
@@ -112,17 +112,20 @@ def rename(font, carried, source_path):
         top = cff.topDictIndex[0]
         top.FamilyName = family
         top.FullName = family
-    return origin
 
 
-def licence(font, carried, origin):
-    """The cut's licence file: what it is, its copyright notice, and the licence's full text."""
-    ofl = (HERE / "OFL-1.1.txt").read_text(encoding="utf-8")
-    if "Open Font License" not in english(font, LICENSE_ID):
-        sys.exit(f"{carried['source']} does not say it is under the SIL Open Font License; "
+def licence(font, carried):
+    """The cut's licence, fonts/<stem>-OFL.txt, once it is sure to be the licence of
+    the installed face: the face says it is under the SIL Open Font License, and
+    its copyright notice is the one the file carries."""
+    path = HERE / f"{carried['file']}-OFL.txt"
+    text = path.read_text(encoding="utf-8")
+    notice = english(font, COPYRIGHT_ID)
+    if "Open Font License" not in english(font, LICENSE_ID) or notice not in text:
+        sys.exit(f"the installed {carried['source']} is not under the licence {path} states "
+                 f"(its notice: {notice!r}; its licence: {english(font, LICENSE_ID)!r}); "
                  "the game carries no cut of a face under any other licence")
-    return (textwrap.fill(f"{carried['family']}: {origin}", 76) + "\n\n"
-            f"{english(font, COPYRIGHT_ID)}\n\n{english(font, LICENSE_ID)}\n\n{ofl}")
+    return text
 
 
 def main():
@@ -171,12 +174,12 @@ def main():
         sub = subset.Subsetter(options)
         sub.populate(text=text + "".join(ch for ch in AUTOHINT_REFERENCE if ord(ch) in font.getBestCmap()))
         sub.subset(font)
-        origin = rename(font, c, path)
+        rename(font, c, path)
         font.flavor = options.flavor
         file = f"{c['file']}.{args.format}"
         font.save(os.path.join(args.out, file))
         with open(os.path.join(args.out, f"{c['file']}-OFL.txt"), "w", encoding="utf-8") as f:
-            f.write(licence(font, c, origin))
+            f.write(licence(font, c))
         made[c["family"]] = {"file": f"fonts/{file}", "ascent": hhea.ascent / upem, "descent": -hhea.descent / upem}
     if args.manifest:
         with open(args.manifest, "w", encoding="utf-8") as f:

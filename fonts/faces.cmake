@@ -1,6 +1,6 @@
 # The faces the game carries (CarriedFace in host/look/look.h), made at build time
 # by fonts/cut.py: each installed source face cut down to the characters of the
-# game's texts and renamed, with its licence beside it. The desktop build embeds
+# game's texts and renamed, with its licence (fonts/<stem>-OFL.txt) beside it. The desktop build embeds
 # them in the program as TrueType, the page's build serves them as WOFF2; both cut
 # the same characters, from the same texts.
 
@@ -43,10 +43,12 @@ function(botoron_cut_faces format out_dir faces_var licences_var)
   set(faces "")
   set(licences "")
   set(file_args "")
+  set(licence_sources "")
   foreach(stem IN LISTS BOTORON_CARRIED_FACES)
     list(APPEND file_args --file ${stem})
     list(APPEND faces ${out_dir}/${stem}.${format})
     list(APPEND licences ${out_dir}/${stem}-OFL.txt)
+    list(APPEND licence_sources ${PROJECT_SOURCE_DIR}/fonts/${stem}-OFL.txt)
   endforeach()
   set(manifest_args "")
   set(manifest_output "")
@@ -58,7 +60,7 @@ function(botoron_cut_faces format out_dir faces_var licences_var)
   add_custom_command(OUTPUT ${faces} ${licences} ${manifest_output}
     COMMAND ${BOTORON_SYSTEM_PYTHON} ${cut} --facts ${facts} --format ${format} --out ${out_dir}
             ${file_args} ${manifest_args} ${text_sources}
-    DEPENDS ${cut} ${PROJECT_SOURCE_DIR}/fonts/OFL-1.1.txt ${facts} ${text_sources}
+    DEPENDS ${cut} ${licence_sources} ${facts} ${text_sources}
     COMMENT "Cutting the faces the game carries (${format})"
     VERBATIM)
   set(${faces_var} ${faces} PARENT_SCOPE)
