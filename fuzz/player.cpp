@@ -158,7 +158,7 @@ private:
       return; // no box has the focus, or the window takes no input now
     }
     Scene* s = h_.scene(name);
-    h_.runtime().typed(*s, s->focus(), std::string(text));
+    h_.runtime().typed(s->serial(), s->focus(), std::string(text));
   }
 
   void close(const std::string& name) {

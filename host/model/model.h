@@ -35,6 +35,10 @@ struct Font {
 };
 
 enum class Kind : std::uint8_t { PictureBox, Label, TextBox, CommandButton, Timer, Line };
+inline constexpr Kind kKinds[] = {Kind::PictureBox,    Kind::Label, Kind::TextBox,
+                                  Kind::CommandButton, Kind::Timer, Kind::Line};
+// As the definitions name the kinds: "PictureBox", "CommandButton", ...
+std::string_view nameOf(Kind k);
 
 // Picture boxes, text boxes and buttons are windowed: they lie above the labels
 // and lines of their container and can take the keyboard focus.
@@ -116,6 +120,10 @@ ControlDef timer(std::string_view name, std::int32_t interval, Twips l = 0, Twip
 ControlDef line(std::string_view name, Twips x1, Twips y1, Twips x2, Twips y2);
 
 enum class WindowState : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2 };
+inline constexpr WindowState kWindowStates[] = {WindowState::Normal, WindowState::Minimized,
+                                                WindowState::Maximized};
+// "normal", "minimized", "maximized".
+std::string_view nameOf(WindowState s);
 
 struct SceneDef {
   std::string_view name;
