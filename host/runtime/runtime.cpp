@@ -540,8 +540,10 @@ bool isControl(const Scene& scene, int control) {
   return control >= 0 && static_cast<std::size_t>(control) < scene.controls().size();
 }
 
+// A hidden control, or one in a hidden picture box, is reached by no pointer.
 bool receivesAt(const Scene& scene, int control, Event e) {
-  return isControl(scene, control) && receives(scene.control(control).kind(), e);
+  return isControl(scene, control) && receives(scene.control(control).kind(), e) &&
+         isShown(scene.controls(), control);
 }
 
 } // namespace
