@@ -10,26 +10,13 @@
 #include "look/look.h"
 #include "runtime/runtime.h"
 #include "scenes/scenes.h"
+#include "web/message.h"
 
 namespace {
 
 void printString(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (u < 0x20) {
-      constexpr const char* digits = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(digits[u >> 4U]);
-      out.push_back(digits[u & 0xFU]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
+  std::string out;
+  forms::web::Message::quoteInto(out, s);
   std::fputs(out.c_str(), stdout);
 }
 

@@ -70,7 +70,7 @@ TEST_F(Typing, FullWidthTenCommittedIntoTheDisplayIsJustRight) {
   compose(display, QStringLiteral("１０"));
   commit(display, QStringLiteral("１０"));
   ASSERT_EQ(textOf(w, "Text1"), "１０");
-  fe->runtime().click(w.scene(), w.scene().def().indexOf("Command2"));
+  fe->runtime().click(w.id(), w.scene().def().indexOf("Command2"));
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.front(), "ちょうどいいぞ！ok");
   EXPECT_NE(fe->windowOf("Form11"), nullptr) << "just right leads on to the thrower choice";
