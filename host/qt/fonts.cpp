@@ -18,6 +18,23 @@ template <auto Free> struct FcDeleter {
   template <typename T> void operator()(T* p) const { Free(p); }
 };
 
+// The first family name of every installed face that matches a pattern, in
+// fontconfig's order: the name in the locale's language where a face has one.
+QStringList familiesMatching(FcPattern* pattern) {
+  const std::unique_ptr<FcObjectSet, FcDeleter<FcObjectSetDestroy>> objects(FcObjectSetCreate());
+  FcObjectSetAdd(objects.get(), FC_FAMILY);
+  const std::unique_ptr<FcFontSet, FcDeleter<FcFontSetDestroy>> fonts(
+      FcFontList(nullptr, pattern, objects.get()));
+  QStringList names;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    FcChar8* first = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &first) == FcResultMatch) {
+      names.append(QString::fromUtf8(reinterpret_cast<const char*>(first)));
+    }
+  }
+  return names;
+}
+
 // The name Qt lists an installed family under, asked by any of its names. Fontconfig
 // gives a family each name its font carries, the one in the locale's language first,
 // and Qt lists it by that first one: under a Japanese locale RocknRoll One is
@@ -26,21 +43,9 @@ QString listedName(const QString& family) {
   const std::unique_ptr<FcPattern, FcDeleter<FcPatternDestroy>> pattern(FcPatternCreate());
   const QByteArray utf8 = family.toUtf8();
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.constData()));
-  const std::unique_ptr<FcObjectSet, FcDeleter<FcObjectSetDestroy>> objects(FcObjectSetCreate());
-  FcObjectSetAdd(objects.get(), FC_FAMILY);
-  const std::unique_ptr<FcFontSet, FcDeleter<FcFontSetDestroy>> fonts(
-      FcFontList(nullptr, pattern.get(), objects.get()));
-  if (!fonts) {
-    return {};
-  }
   const QStringList listed = QFontDatabase::families();
   QString found;
-  for (int i = 0; i < fonts->nfont; ++i) {
-    FcChar8* first = nullptr;
-    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &first) != FcResultMatch) {
-      continue;
-    }
-    QString name = QString::fromUtf8(reinterpret_cast<const char*>(first));
+  for (const QString& name : familiesMatching(pattern.get())) {
     if (!listed.contains(name, Qt::CaseInsensitive)) {
       continue;
     }
@@ -89,21 +94,8 @@ bool systemWritesJapanese() {
   }
   const std::unique_ptr<FcPattern, FcDeleter<FcPatternDestroy>> pattern(FcPatternCreate());
   FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
-  const std::unique_ptr<FcObjectSet, FcDeleter<FcObjectSetDestroy>> objects(FcObjectSetCreate());
-  FcObjectSetAdd(objects.get(), FC_FAMILY);
-  const std::unique_ptr<FcFontSet, FcDeleter<FcFontSetDestroy>> fonts(
-      FcFontList(nullptr, pattern.get(), objects.get()));
-  if (!fonts) {
-    return false;
-  }
-  for (int i = 0; i < fonts->nfont; ++i) {
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch &&
-        !isCarried(QString::fromUtf8(reinterpret_cast<const char*>(family)))) {
-      return true;
-    }
-  }
-  return false;
+  const QStringList found = familiesMatching(pattern.get());
+  return std::any_of(found.begin(), found.end(), [](const QString& family) { return !isCarried(family); });
 }
 
 QStringList substitutesFor(std::string_view face) {
