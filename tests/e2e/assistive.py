@@ -14,8 +14,9 @@ im-water   The story to the water level, where full-width "１０" is typed thro
            right ("ちょうどいいぞ！ok", the half-full bottle) and the thrower
            choice follows.
 a11y-game  What a screen reader finds in the real game: the title label, the
-           shop's instruction and button, the untitled maze window, the walls
-           coming in at "開始" and the box's prompt when a wall is touched.
+           shop's instruction and button, the untitled maze window by the name a
+           screen reader gives it, the walls coming in at "開始" and the box's
+           prompt when a wall is touched.
 
     assistive.py --game build/botoron --assets assets --shots build/e2e-shots PLAY
 
@@ -36,11 +37,13 @@ sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import bus
 import play
 import story
-from atspi import Node, Reader, find
+from atspi import Node, Reader, find, prompt_of
 from story import FORM9_OK, FORM9_TEXT, FORM10_BOTTLE, FORM10_STOP, Player, centre, dark_pixels, rect_px
 from xsession import BOX_TITLE, Failure, Session, Window, child_setup, stop_process
 
 FORM10_DISPLAY = (2160, 3600, 1095, 270)   # Text1, the stopwatch's display
+# The untitled scenes as a screen reader names them.
+MAZE, WATER = "線の迷路", "水の量"
 # "gomennasai" as mozc converts it; either writing is the apology.
 APOLOGIES = ("ごめんなさい", "御免なさい")
 # Mozc's own settings for ibus: switched on from the start, not in direct input.
@@ -207,15 +210,15 @@ def play_im_water(p: Player) -> None:
     r = Reader(s.proc.pid)
     s.click_tw(f10, *centre(FORM10_DISPLAY))
     s.xdotool("key", "ctrl+a")  # the "0" goes as the composition starts
-    type_through_ime(p, r, f10, "", FORM10_DISPLAY, "10", candidates=False)
+    type_through_ime(p, r, f10, WATER, FORM10_DISPLAY, "10", candidates=False)
     s.shot("water-pre-edit", f10)
     s.xdotool("key", "Return")  # commit as composed: full-width digits
-    r.wait(lambda: text_of(r, "") == "１０", 5, "the display to read １０")
+    r.wait(lambda: text_of(r, WATER) == "１０", 5, "the display to read １０")
     s.shot("water-typed", f10)
     s.click_tw(f10, *centre(FORM10_STOP))
     b = s.wait_box()
     # The model reads "１０" as 10: just right.
-    prompt = r.wait(lambda: next((w.description for w in r.windows() if w.role == "alert"), None), 5,
+    prompt = r.wait(lambda: next((prompt_of(w) for w in r.windows() if w.role == "alert"), None), 5,
                     "the box on the accessibility bus")
     if prompt != "ちょうどいいぞ！ok":
         raise Failure(f"the stop on １０ said {prompt!r}, not ちょうどいいぞ！ok")
@@ -244,25 +247,25 @@ def play_a11y_game(p: Player) -> None:
         raise Failure(f"Form2 does not read as its instruction and 進入！！:\n{shop.show()}")
     s.log(f"Form2 reads: {kinds}")
     f3 = p.enter_maze(f2)
-    maze = r.wait(lambda: frame_of(r, ""), 5, "the untitled maze on the accessibility bus")
+    maze = r.wait(lambda: frame_of(r, MAZE), 5, "the untitled maze on the accessibility bus")
     if [c.name for c in maze.children if c.role == "push button"] != ["開始"] or any(
             c.role == "image" for c in maze.children):
         raise Failure(f"the waiting maze shows more than its instruction and 開始:\n{maze.show()}")
     if frame_of(r, "Form4") is None:
         raise Failure("Form4, minimized, is not on the accessibility bus")
     p.start_maze(f3, None)
-    r.wait(lambda: (m := frame_of(r, "")) and sum(c.role == "image" for c in m.children) == 9
+    r.wait(lambda: (m := frame_of(r, MAZE)) and sum(c.role == "image" for c in m.children) == 9
            and not any(c.role == "push button" for c in m.children)
            and any(c.name == "ゴール" for c in m.children), 5, "the walls and the goal, and 開始 gone")
     p.touch_wall(f3)
     b = s.wait_box()
     alert = r.wait(lambda: next((w for w in r.windows() if w.role == "alert"), None), 5, "the box on the bus")
-    if (alert.name, alert.description) != (BOX_TITLE, "見つかりました"):
-        raise Failure(f"the box reads {alert.name!r} / {alert.description!r}")
+    if (alert.name, alert.description, prompt_of(alert)) != (BOX_TITLE, "", "見つかりました"):
+        raise Failure(f"the box reads {alert.name!r} / {alert.description!r} / {prompt_of(alert)!r}:\n{alert.show()}")
     s.shot("box-maze-found", b)
     s.close_box(b)
     p.fresh_maze(f3, None)
-    r.wait(lambda: (m := frame_of(r, "")) and [c.name for c in m.children if c.role == "push button"] == ["開始"],
+    r.wait(lambda: (m := frame_of(r, MAZE)) and [c.name for c in m.children if c.role == "push button"] == ["開始"],
            5, "the rebuilt maze with 開始 on the bus")
 
 
