@@ -8,6 +8,9 @@ im-letter  Caught in the maze, the letter of apology is typed through ibus and
            in the box while the box's text (as the accessibility bus reads it) is
            still empty, the candidate window opens beside the box, and the
            committed Japanese is the box's text; "ok" ends the program with 0.
+im-letter-fcitx
+           The same letter typed through fcitx5 and mozc (fcitx5's own Qt input
+           context, QT_IM_MODULE=fcitx), with the same checks.
 im-water   The story to the water level, where full-width "１０" is typed through
            the input method into the stopwatch's display, and "ストップ" judges
            it: the model reads full-width digits as the number, so it is just
@@ -20,8 +23,9 @@ a11y-game  What a screen reader finds in the real game: the title label, the
 
     assistive.py --game build/botoron --assets assets --shots build/e2e-shots PLAY
 
-The input method plays need ibus, ibus-mozc and dbus-run-session; run as root
-they play as the user nobody (mozc does not work for root). Timed steps are those
+The input method plays need ibus and ibus-mozc, or fcitx5, fcitx5-mozc and
+fcitx5-frontend-qt6, and dbus-run-session; run as root they play as the user
+nobody (mozc does not work for root). Timed steps are those
 of play.py (the dry ice on the way to the water level); typing is not timed.
 """
 
@@ -59,16 +63,47 @@ active_on_launch: True
 """
 
 
+# fcitx5's own settings: mozc beside the plain keyboard, and every input context
+# switched on from the start, so typing composes with mozc at once.
+FCITX_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=mozc
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=mozc
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+FCITX_CONFIG = """[Behavior]
+ActiveByDefault=True
+ShareInputState=All
+"""
+
+
 # ---- the desktop services around the game ------------------------------------
 
 @contextlib.contextmanager
 def services(s: Session, play_name: str):
-    """The accessibility bus for every play; ibus with mozc for the typing ones."""
+    """The accessibility bus for every play; an input method with mozc for the
+    typing ones: fcitx5 for those whose name ends in -fcitx, ibus for the others."""
     bus.start_accessibility_bus(s.env)
     s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     if not play_name.startswith("im-"):
         yield
         return
+    with (fcitx5 if play_name.endswith("-fcitx") else ibus)(s):
+        yield
+
+
+@contextlib.contextmanager
+def ibus(s: Session):
     config = Path(s.env["XDG_CONFIG_HOME"])
     (config / "mozc").mkdir(parents=True, exist_ok=True)
     (config / "mozc" / "ibus_config.textproto").write_text(MOZC_IBUS_CONFIG)
@@ -98,6 +133,39 @@ def services(s: Session, play_name: str):
     finally:
         stop_process(daemon)
         bus.end_started_with(mark)  # the engine and mozc's server, which outlive the daemon
+
+
+@contextlib.contextmanager
+def fcitx5(s: Session):
+    config = Path(s.env["XDG_CONFIG_HOME"]) / "fcitx5"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "profile").write_text(FCITX_PROFILE)
+    (config / "config").write_text(FCITX_CONFIG)
+    mark = f"BOTORON_E2E_IME={config}"
+    env = dict(s.env, BOTORON_E2E_IME=str(config))
+    # Its classic panel draws the candidates under X; what a desktop session adds is left out.
+    daemon = subprocess.Popen(["fcitx5", "--replace", "--disable=wayland,waylandim,kimpanel,notificationitem"],
+                              env=env, stdout=s._logfile("fcitx5.log"), stderr=subprocess.STDOUT,
+                              preexec_fn=child_setup)
+    try:
+        said = ""
+
+        def answers() -> bool:
+            nonlocal said
+            r = subprocess.run(["fcitx5-remote", "-a"], env=env, capture_output=True, timeout=20)
+            said = (r.stdout + r.stderr).decode("utf-8", "replace").strip()
+            return r.returncode == 0 and daemon.poll() is None
+
+        try:
+            s.wait(answers, 20, "fcitx5 to answer on the session bus", every=0.2)
+        except Failure as e:
+            raise Failure(f"{e}; fcitx5-remote says {said!r}") from None
+        s.log("fcitx5 is running, mozc its input method")
+        s.env["QT_IM_MODULE"] = "fcitx"
+        yield
+    finally:
+        stop_process(daemon)
+        bus.end_started_with(mark)  # mozc's server, which outlives the daemon
 
 
 def viewable(s: Session) -> dict[int, tuple[int, int, int, int]]:
@@ -269,7 +337,8 @@ def play_a11y_game(p: Player) -> None:
            5, "the rebuilt maze with 開始 on the bus")
 
 
-PLAYS = {"im-letter": play_im_letter, "im-water": play_im_water, "a11y-game": play_a11y_game}
+PLAYS = {"im-letter": play_im_letter, "im-letter-fcitx": play_im_letter, "im-water": play_im_water,
+         "a11y-game": play_a11y_game}
 
 
 def relaunch(args):
