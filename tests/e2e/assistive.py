@@ -103,69 +103,65 @@ def services(s: Session, play_name: str):
 
 
 @contextlib.contextmanager
+def input_method(s: Session, name: str, config: Path, command: list[str], ready, module: str):
+    """An input method's daemon for the play, and Qt's input context for it once
+    `ready(env)` says the daemon takes mozc (it returns that and what was said)."""
+    mark = f"BOTORON_E2E_IME={config}"
+    env = dict(s.env, BOTORON_E2E_IME=str(config))
+    daemon = subprocess.Popen(command, env=env, stdout=s._logfile(f"{name}.log"), stderr=subprocess.STDOUT,
+                              preexec_fn=child_setup)
+    try:
+        said = ""
+
+        def answered() -> bool:
+            nonlocal said
+            ok, said = ready(env)
+            return ok and daemon.poll() is None
+
+        try:
+            s.wait(answered, 20, f"{name} to take mozc", every=0.2)
+        except Failure as e:
+            raise Failure(f"{e}; {name} says {said!r}") from None
+        s.log(f"{name} is running with mozc")
+        s.env["QT_IM_MODULE"] = module
+        yield
+    finally:
+        stop_process(daemon)
+        bus.end_started_with(mark)  # mozc's server (and ibus's engine), which outlive the daemon
+
+
 def ibus(s: Session):
     config = Path(s.env["XDG_CONFIG_HOME"])
     (config / "mozc").mkdir(parents=True, exist_ok=True)
     (config / "mozc" / "ibus_config.textproto").write_text(MOZC_IBUS_CONFIG)
-    mark = f"BOTORON_E2E_IME={config}"
-    env = dict(s.env, BOTORON_E2E_IME=str(config))
-    daemon = subprocess.Popen(["ibus-daemon", "--replace", "--single", "--panel=disable", "--emoji-extension=disable"],
-                              env=env, stdout=s._logfile("ibus.log"), stderr=subprocess.STDOUT, preexec_fn=child_setup)
-    try:
+
+    def engine_is_mozc(env) -> tuple[bool, str]:
         # The engine for every input context, once the daemon answers. (Asked to
         # switch, `ibus engine` reports failure until the engine has started.)
-        said = ""
+        subprocess.run(["ibus", "engine", "mozc-jp"], env=env, capture_output=True, timeout=20)
+        r = subprocess.run(["ibus", "engine"], env=env, capture_output=True, timeout=20)
+        said = (r.stdout + r.stderr).decode("utf-8", "replace").strip()
+        return said == "mozc-jp", said
 
-        def engine_is_mozc() -> bool:
-            nonlocal said
-            subprocess.run(["ibus", "engine", "mozc-jp"], env=env, capture_output=True, timeout=20)
-            r = subprocess.run(["ibus", "engine"], env=env, capture_output=True, timeout=20)
-            said = (r.stdout + r.stderr).decode("utf-8", "replace").strip()
-            return said == "mozc-jp"
-
-        try:
-            s.wait(engine_is_mozc, 20, "ibus to take mozc as its engine", every=0.2)
-        except Failure as e:
-            raise Failure(f"{e}; ibus says its engine is {said!r}") from None
-        s.log("ibus is running with mozc")
-        s.env["QT_IM_MODULE"] = "ibus"
-        yield
-    finally:
-        stop_process(daemon)
-        bus.end_started_with(mark)  # the engine and mozc's server, which outlive the daemon
+    return input_method(s, "ibus", config, ["ibus-daemon", "--replace", "--single", "--panel=disable",
+                                            "--emoji-extension=disable"], engine_is_mozc, "ibus")
 
 
-@contextlib.contextmanager
 def fcitx5(s: Session):
     config = Path(s.env["XDG_CONFIG_HOME"]) / "fcitx5"
     config.mkdir(parents=True, exist_ok=True)
     (config / "profile").write_text(FCITX_PROFILE)
     (config / "config").write_text(FCITX_CONFIG)
-    mark = f"BOTORON_E2E_IME={config}"
-    env = dict(s.env, BOTORON_E2E_IME=str(config))
+
+    def answers(env) -> tuple[bool, str]:
+        # mozc is in its profile and every input context starts with it: fcitx5 need only answer.
+        r = subprocess.run(["fcitx5-remote", "-a"], env=env, capture_output=True, timeout=20)
+        return r.returncode == 0, (r.stdout + r.stderr).decode("utf-8", "replace").strip()
+
     # Its classic panel draws the candidates under X; what a desktop session adds is left out.
-    daemon = subprocess.Popen(["fcitx5", "--replace", "--disable=wayland,waylandim,kimpanel,notificationitem"],
-                              env=env, stdout=s._logfile("fcitx5.log"), stderr=subprocess.STDOUT,
-                              preexec_fn=child_setup)
-    try:
-        said = ""
-
-        def answers() -> bool:
-            nonlocal said
-            r = subprocess.run(["fcitx5-remote", "-a"], env=env, capture_output=True, timeout=20)
-            said = (r.stdout + r.stderr).decode("utf-8", "replace").strip()
-            return r.returncode == 0 and daemon.poll() is None
-
-        try:
-            s.wait(answers, 20, "fcitx5 to answer on the session bus", every=0.2)
-        except Failure as e:
-            raise Failure(f"{e}; fcitx5-remote says {said!r}") from None
-        s.log("fcitx5 is running, mozc its input method")
-        s.env["QT_IM_MODULE"] = "fcitx"
-        yield
-    finally:
-        stop_process(daemon)
-        bus.end_started_with(mark)  # mozc's server, which outlives the daemon
+    return input_method(s, "fcitx5", config, ["fcitx5", "--replace",
+                                              "--disable=wayland,waylandim,kimpanel,notificationitem"],
+                        answers, "fcitx")
 
 
 def viewable(s: Session) -> dict[int, tuple[int, int, int, int]]:
