@@ -86,6 +86,7 @@ class Utterance:
     text: str        # as compared (plain)
     said: str        # as written down
     whole: bool | None = None  # said to its end; False: cut short; None: still being said
+    done: float = 0.0          # when it ended or was cut
 
 
 class Ears:
@@ -111,7 +112,7 @@ class Ears:
             elif "end" in e or "cut" in e:
                 u = saying.pop(e.get("end", e.get("cut")), None)
                 if u is not None:
-                    u.whole = "end" in e
+                    u.whole, u.done = "end" in e, e["t"]
         return out
 
     def since(self, t: float) -> list[Utterance]:
@@ -181,7 +182,14 @@ class Listener(Player):
             self.s.xdotool(*xdotool)
 
     def key(self, name: str) -> None:
-        """A key pressed and released as a hand does, about a tenth of a second down."""
+        """A key pressed and released as a hand does, about a tenth of a second down,
+        once Orca has finished speaking: a player listens to the end, and a key that
+        Orca takes in late (on a busy machine) cuts short whatever it says then."""
+        def quiet():
+            heard = self.ears.heard()
+            return not heard or (heard[-1].whole is not None and time.time() - heard[-1].done > 0.3)
+
+        self.s.wait(quiet, HEARING_TIME, "Orca to finish speaking", every=0.1)
         self.act(f"presses {name}", "keydown", name, "sleep", "0.1", "keyup", name)
 
     def hear(self, what: str, pred, whole: bool = True) -> Utterance:
