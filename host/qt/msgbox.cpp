@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -32,6 +33,46 @@ void makeRoomForTitle(QMessageBox& box) {
   }
 }
 
+// Enter, Return and Escape answer the box as the key comes up, not as it goes down
+// (Space on OK does so already). A screen reader learns which window is in front
+// from the key events it is shown: a release that came after the box had gone
+// would make it take the window that follows for one it has already presented,
+// and say nothing of it.
+class AnswerOnRelease final : public QObject {
+public:
+  explicit AnswerOnRelease(QMessageBox& box) : box_(&box) {
+    box.installEventFilter(this);
+    box.button(QMessageBox::Ok)->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+      return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape) {
+      return false;
+    }
+    QAbstractButton* ok = box_->button(QMessageBox::Ok);
+    if (event->type() == QEvent::KeyPress) {
+      if (!key->isAutoRepeat()) {
+        held_ = key->key();
+        ok->setDown(true);
+      }
+    } else if (!key->isAutoRepeat() && key->key() == held_) {
+      held_ = 0;
+      ok->setDown(false);
+      ok->click();
+    }
+    return true;
+  }
+
+private:
+  QMessageBox* box_;
+  int held_ = 0; // the key pressed on the box and not yet released
+};
+
 } // namespace
 
 void runMessageBox(const BoxRequest& request) {
@@ -45,6 +86,7 @@ void runMessageBox(const BoxRequest& request) {
   box.setEscapeButton(QMessageBox::Ok);
   // A plain OK, without the tick some styles put on it.
   box.button(QMessageBox::Ok)->setIcon(QIcon());
+  const AnswerOnRelease onRelease(box);
   box.setWindowModality(Qt::ApplicationModal);
   const Platform& can = platform();
   if (can.compositorPlaces && request.opener != nullptr && request.opener->isVisible()) {

@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -131,7 +132,9 @@ private:
   bool pressed_ = false;
 };
 
-class LabelWidget final : public QWidget {
+// A QLabel only so that the text box it names can take it as its label (its buddy);
+// it draws its caption itself and holds no text of Qt's.
+class LabelWidget final : public QLabel {
   Q_OBJECT
 public:
   LabelWidget(SceneWindow& window, QWidget* parent, int control);

@@ -101,6 +101,7 @@ void SceneWindow::build() {
     }
   }
   restack();
+  linkLabels(*this);
   // Tab order follows TabIndex, for the screen reader and the platform; the keys
   // themselves go to the runtime.
   QWidget* prev = nullptr;

@@ -828,13 +828,19 @@ TEST_F(DesktopTest, QtsFocusAndWindowStateAreTheRuntimes) {
   EXPECT_TRUE(w.isMaximized());
 }
 
-TEST_F(DesktopTest, SpaceAndEnterPressTheFocusedButton) {
+// As the key comes up, not as it goes down: the next scene comes once the key is up,
+// so that a screen reader does not take the release for news of that scene.
+TEST_F(DesktopTest, SpaceAndEnterPressTheFocusedButtonAsTheyComeUp) {
   for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
     SceneWindow& w = show("Form2");
     QWidget* enter = w.widgetFor(w.scene().def().indexOf("Command1"));
     ASSERT_NE(enter, nullptr);
     enter->setFocus();
-    QTest::keyClick(enter, key);
+    QTest::keyPress(enter, key);
+    QCoreApplication::processEvents();
+    EXPECT_NE(fe->windowOf("Form2"), nullptr) << key << " acted while held down";
+    EXPECT_TRUE(qobject_cast<QPushButton*>(enter)->isDown()) << key;
+    QTest::keyRelease(enter, key);
     QCoreApplication::processEvents();
     EXPECT_EQ(fe->windowOf("Form2"), nullptr) << key;
     EXPECT_NE(fe->windowOf("Form3"), nullptr) << key;
@@ -843,13 +849,18 @@ TEST_F(DesktopTest, SpaceAndEnterPressTheFocusedButton) {
   }
 }
 
-TEST_F(DesktopTest, EnterAndEscapeCloseTheMessageBox) {
+// Also as the key comes up: the window that follows the box comes once the key is up.
+TEST_F(DesktopTest, EnterAndEscapeCloseTheMessageBoxAsTheyComeUp) {
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
     bool stuck = false;
-    fe->onBox = [key, &stuck](QMessageBox& box) {
-      QTimer::singleShot(0, &box, [&box, key] {
+    bool openWhileHeld = false;
+    fe->onBox = [key, &stuck, &openWhileHeld](QMessageBox& box) {
+      QTimer::singleShot(0, &box, [&box, key, &openWhileHeld] {
         QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
-        QTest::keyClick(target, key);
+        QTest::keyPress(target, key);
+        QCoreApplication::processEvents();
+        openWhileHeld = box.isVisible();
+        QTest::keyRelease(target, key);
       });
       QTimer::singleShot(3000, &box, [&box, &stuck] {
         stuck = true;
@@ -858,6 +869,7 @@ TEST_F(DesktopTest, EnterAndEscapeCloseTheMessageBox) {
     };
     fe->runtime().messageBox("ない！");
     EXPECT_FALSE(stuck) << key;
+    EXPECT_TRUE(openWhileHeld) << key << " answered the box while held down";
   }
 }
 
