@@ -109,8 +109,7 @@ private:
     case Op::Key: {
       const std::string name = sceneName(e.scene);
       const auto k = static_cast<Key>(e.arg % 4);
-      static constexpr std::array<const char*, 4> kKeys = {"Tab", "Space", "Enter", "Escape"};
-      note(std::string("key ") + kKeys[static_cast<std::size_t>(k)] + " in " + name);
+      note("key " + std::string(nameOf(k)) + " in " + name);
       h_.key(name, k);
       break;
     }
@@ -158,7 +157,7 @@ private:
       return; // no box has the focus, or the window takes no input now
     }
     Scene* s = h_.scene(name);
-    h_.runtime().typed(*s, s->focus(), std::string(text));
+    h_.runtime().typed(s->serial(), s->focus(), std::string(text));
   }
 
   void close(const std::string& name) {

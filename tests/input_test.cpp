@@ -72,11 +72,12 @@ TEST_F(InputTest, APointerEventGoesToTheControlOnTopAndOnlyIfItsKindTakesIt) {
   }
   // A front end that names a control of the wrong kind, the form or no control is refused.
   Runtime& rt = h.runtime();
-  EXPECT_FALSE(rt.click(k(), at("Label1")));
-  EXPECT_FALSE(rt.click(k(), at("Text1")));
-  EXPECT_FALSE(rt.mouseMove(k(), at("Command1")));
-  EXPECT_FALSE(rt.click(k(), -1));
-  EXPECT_FALSE(rt.mouseMove(k(), 99));
+  const SceneId id = k().serial();
+  EXPECT_EQ(rt.click(id, at("Label1")), Answer::NotTaken);
+  EXPECT_EQ(rt.click(id, at("Text1")), Answer::NotTaken);
+  EXPECT_EQ(rt.mouseMove(id, at("Command1")), Answer::NotTaken);
+  EXPECT_EQ(rt.click(id, -1), Answer::NotTaken);
+  EXPECT_EQ(rt.mouseMove(id, 99), Answer::NotTaken);
   EXPECT_EQ(heard.take(), "");
 }
 
@@ -118,8 +119,8 @@ TEST_F(InputTest, APressPutsTheFocusOnWhatCanTakeItAndAShowPutsItOnTheFirst) {
   EXPECT_EQ(h.focused("K"), "Text1");
   h.click("K", PointF{600, 2100}); // a label never takes it
   EXPECT_EQ(h.focused("K"), "Text1");
-  EXPECT_FALSE(h.runtime().focus(k(), at("Picture2"))); // hidden
-  EXPECT_FALSE(h.runtime().focus(k(), at("Label2")));
+  EXPECT_EQ(h.runtime().focus(k().serial(), at("Picture2")), Answer::NotTaken); // hidden
+  EXPECT_EQ(h.runtime().focus(k().serial(), at("Label2")), Answer::NotTaken);
   h.runtime().show("K");
   EXPECT_EQ(h.focused("K"), "Picture1");
 }
@@ -166,7 +167,7 @@ TEST(Focus, AControlThatCanNoLongerTakeTheFocusGivesItToTheNextInTheTabOrder) {
   Changes& fe = spied.fe;
   Scene& s = *rt.find("K");
   const auto ctl = [&](std::string_view name) { return ControlRef(s, kindsDef().indexOf(name)); };
-  ASSERT_TRUE(rt.focus(s, kindsDef().indexOf("Command1")));
+  ASSERT_EQ(rt.focus(s.serial(), kindsDef().indexOf("Command1")), Answer::Taken);
   ctl("Command1").setVisible(false); // to Command2, not back to the first
   ctl("Picture2").setVisible(true);  // the focus stays
   ctl("Command2").setVisible(false); // on past the end, to the first again
@@ -187,12 +188,12 @@ TEST(Typing, ATextBoxHoldsOneLineAndOnlyATextBoxTakesTyping) {
   Changes& fe = spied.fe;
   Scene& s = *rt.find("K");
   const int text = kindsDef().indexOf("Text1");
-  EXPECT_TRUE(rt.typed(s, text, "12"));
-  EXPECT_TRUE(rt.typed(s, text, "\r\n3\n4\r"));
+  EXPECT_EQ(rt.typed(s.serial(), text, "12"), Answer::Taken);
+  EXPECT_EQ(rt.typed(s.serial(), text, "\r\n3\n4\r"), Answer::Taken);
   EXPECT_EQ(s.control(text).text, "34");
   EXPECT_EQ(fe.log, (std::vector<std::string>{"text 34"})) << "told only when it holds other than was typed";
-  EXPECT_FALSE(rt.typed(s, kindsDef().indexOf("Command1"), "5"));
-  EXPECT_FALSE(rt.typed(s, -1, "5"));
+  EXPECT_EQ(rt.typed(s.serial(), kindsDef().indexOf("Command1"), "5"), Answer::NotTaken);
+  EXPECT_EQ(rt.typed(s.serial(), -1, "5"), Answer::NotTaken);
 }
 
 // The companion's minimized, the cans' maximized window, as the definitions want them.

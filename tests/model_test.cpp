@@ -1,7 +1,12 @@
 // Containment, stacking and focus as every front end must see them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "model/model.h"
+#include "scenes/scenes.h"
 
 using namespace forms;
 
@@ -80,4 +85,38 @@ TEST(Model, ColoursKeepRedInTheLowByte) {
   EXPECT_TRUE(isSystemColour(kSysTitleText));
   EXPECT_EQ(systemColourIndex(kSysHighlightText), 14);
   EXPECT_FALSE(isSystemColour(0x00FFFFFF));
+}
+
+// The order every front end draws a scene in, without any display: lines and labels
+// on the surface first, then the windowed controls, each later one in the
+// definition beneath the earlier ones, and what a picture box holds just above it.
+TEST(Model, TheScenesDrawFromTheSurfaceUpInTheirStackingOrder) {
+  struct Case {
+    const char* scene;
+    std::vector<std::string> lowestFirst;
+  };
+  const Case cases[] = {
+      {"Form1", {"Line1", "Line2", "Line3", "Line4", "Label1", "Label2", "Label3"}},
+      // "スタート" over "押せ！", both over the instruction.
+      {"Form7", {"Label1", "Picture1", "Picture2", "Command1", "Text1", "Command2", "Text2", "Picture3"}},
+      // The walls over the goal label, the small piece with the wall that holds it.
+      {"Form3",
+       {"Label1", "Label2", "Command1", "Picture1", "Picture2", "Picture3", "Picture4", "Picture5",
+        "Picture6", "Picture7", "Picture9", "Picture8", "Picture10"}},
+      // The try counter over every can, the cans from Picture5 at the top down to Picture1.
+      {"Form5", {"Label1", "Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Text1"}},
+  };
+  const auto catalog = scenes::catalog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const auto entry = std::find_if(catalog.begin(), catalog.end(),
+                                    [&](const SceneEntry& e) { return e.def->name == c.scene; });
+    ASSERT_NE(entry, catalog.end());
+    const auto controls = buildControls(*entry->def);
+    std::vector<std::string> names;
+    for (const int i : stackingOrder(controls)) {
+      names.emplace_back(controls[static_cast<std::size_t>(i)].name());
+    }
+    EXPECT_EQ(names, c.lowestFirst);
+  }
 }

@@ -66,6 +66,8 @@ TEST(TextToNumber, ReadsWhatPlayersType) {
       {"abc", 0},
       {"3x", 3},
       {"1e3", 1000},
+      {"1E3", 1000},
+      {"2.5E-1", 0.25},
       {"1e", 1},
       {" 2", 2},
       {"-1", -1},
@@ -76,6 +78,21 @@ TEST(TextToNumber, ReadsWhatPlayersType) {
       {"１２．５", 12.5},
       {"　7", 7}, // ideographic space before it
       {"ー1", 0}, // a long-vowel mark is no minus sign
+      {"\u2212"
+       "5",
+       -5}, // the minus sign an input method may type
+      {"\uFF0D"
+       "3",
+       -3}, // and its full-width hyphen-minus
+      {"\uFF0B"
+       "3",
+       3},
+      {"１ｅ３", 1},        // a full-width letter is a letter: no exponent
+      {"１E3", 1000},       // the exponent is the half-width "e" or "E"
+      {"\uFF14\uFF10", 40}, // ４０
+      {"\uFF21"
+       "1",
+       0}, // Ａ: not a number
       {"1e999", 1.7976931348623157e308},
       {"-1e999", -1.7976931348623157e308},
       {"1e-999", 0},

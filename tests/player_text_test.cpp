@@ -19,7 +19,7 @@ const std::string kVeryLong(100000, 'x');
 
 // What a counter holds after one more, after one more tenth, and whether a stop
 // at the typed text itself is under or over 10.
-const struct Input {
+const struct Typed {
   const char* typed;
   const char* plusOne;
   const char* plusTenth;
@@ -49,7 +49,7 @@ const struct Input {
 void typeOver(Headless& h, std::string_view scene, std::string_view control, const char* text) {
   ASSERT_EQ(h.focused(scene), control);
   Scene& s = *h.scene(scene);
-  ASSERT_TRUE(h.runtime().typed(s, s.def().indexOf(control), text));
+  ASSERT_EQ(h.runtime().typed(s.serial(), s.def().indexOf(control), text), Answer::Taken);
 }
 
 // Starts the water level, waits for exactly 10 and stops.
@@ -64,7 +64,7 @@ void hitTen(Headless& h) {
 } // namespace
 
 TEST(PlayerText, TryCounterOfTheTrashCans) {
-  for (const Input& in : kInputs) {
+  for (const Typed& in : kInputs) {
     SCOPED_TRACE(in.typed);
     Headless h(scenes::catalog());
     for (float d : {0.0F, 0.0F, 0.6F, 0.0F, 0.0F, 0.3F, 0.3F, 0.3F, 0.6F, 0.3F}) {
@@ -89,7 +89,7 @@ TEST(PlayerText, TryCounterOfTheTrashCans) {
 }
 
 TEST(PlayerText, StopwatchDisplay) {
-  for (const Input& in : kInputs) {
+  for (const Typed& in : kInputs) {
     SCOPED_TRACE(in.typed);
     Headless h(scenes::catalog());
     h.runtime().show("Form10");
@@ -107,7 +107,7 @@ TEST(PlayerText, StopwatchDisplay) {
 }
 
 TEST(PlayerText, ChanceCounterOffTheWindowsEdge) {
-  for (const Input& in : kInputs) {
+  for (const Typed& in : kInputs) {
     SCOPED_TRACE(in.typed);
     Headless h(scenes::catalog());
     h.runtime().show("Form10");
@@ -128,7 +128,7 @@ TEST(PlayerText, ChanceCounterOffTheWindowsEdge) {
 }
 
 TEST(PlayerText, ThrowsAnswerBelowTheWindowsBottomEdge) {
-  for (const Input& in : kInputs) {
+  for (const Typed& in : kInputs) {
     SCOPED_TRACE(in.typed);
     Headless h(scenes::catalog());
     h.runtime().show("Form12");
@@ -157,7 +157,7 @@ TEST(PlayerText, TheLetterTakesAnythingAndOkStillEndsTheGame) {
   Headless h(scenes::catalog());
   h.runtime().show("Form9");
   std::string letter;
-  for (const Input& in : kInputs) {
+  for (const Typed& in : kInputs) {
     SCOPED_TRACE(in.typed);
     ASSERT_TRUE(h.type("Form9", in.typed));
     letter += in.typed;

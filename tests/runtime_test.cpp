@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,132 @@ TEST_F(RuntimeTest, UnloadInsideOwnHandlerLeavesTheRegistryAtOnceAndAReferenceLo
   EXPECT_EQ(h.text("P", "Text1"), "6");
   EXPECT_TRUE(h.isShown("P"));
   EXPECT_EQ(h.log(), (std::vector<std::string>{"unload P", "load P", "show P"}));
+}
+
+// Outside any handler, reading a control of an instance that has gone is a plain
+// look-up of that instance, as a benchmark or a screen reader's tour makes one: it
+// loads nothing.
+TEST_F(RuntimeTest, ALookUpFromOutsideAnyHandlerLoadsNothing) {
+  Scene& p = *h.runtime().find("P");
+  h.runtime().unload("P"); // its memory lasts until the next event is delivered
+  h.clearLog();
+  EXPECT_EQ(p.ctl("Text1").text(), "0");
+  EXPECT_EQ(h.runtime().find("P"), nullptr);
+  EXPECT_TRUE(h.log().empty());
+}
+
+namespace forms {
+// Answers by name in a failing test's report.
+void PrintTo(Answer a, std::ostream* os) { *os << nameOf(a); }
+} // namespace forms
+
+namespace {
+
+// Every kind of input, in the order a row of the table below lists their answers.
+constexpr std::array<Input, 7> kInputs = {Input::Click, Input::Move,        Input::Key,  Input::Focus,
+                                          Input::Type,  Input::WindowState, Input::Close};
+
+// The probe's scene with its box in reach of the player, and a label.
+const SceneDef& gateDef() {
+  static const SceneDef def = [] {
+    SceneDef d = probeDef();
+    d.name = "G";
+    d.controls[static_cast<std::size_t>(d.indexOf("Text1"))].visible = true;
+    d.controls.push_back(label("Label1", 1200, 0, 1000, 500, "label"));
+    return d;
+  }();
+  return def;
+}
+
+std::vector<Answer> giveEach(Runtime& rt, SceneId id) {
+  const int button = gateDef().indexOf("Command2");
+  const int box = gateDef().indexOf("Text1");
+  std::vector<Answer> out;
+  for (const Input in : kInputs) {
+    switch (in) {
+    case Input::Click:
+      out.push_back(rt.click(id, button));
+      break;
+    case Input::Move:
+      out.push_back(rt.mouseMove(id, gateDef().indexOf("Label1")));
+      break;
+    case Input::Key:
+      out.push_back(rt.key(id, Key::Tab));
+      break;
+    case Input::Focus:
+      out.push_back(rt.focus(id, box));
+      break;
+    case Input::Type:
+      out.push_back(rt.typed(id, box, "5"));
+      break;
+    case Input::WindowState:
+      out.push_back(rt.windowStateChanged(id, WindowState::Minimized));
+      break;
+    case Input::Close:
+      out.push_back(rt.closeRequested(id));
+      break;
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// The one gate answers every kind of input by the situation the game is in, and
+// says why it refuses: whatever the front end, the same input gets the same answer.
+TEST(Gate, EveryKindOfInputIsAnsweredByTheSituation) {
+  using A = Answer;
+  struct Row {
+    const char* situation;
+    std::vector<Answer> answers; // click, move, key, focus, type, window state, close
+    std::string text;            // what G's box holds afterwards ("" once G has gone)
+  };
+  const std::vector<Row> rows = {
+      {"at rest", {A::Taken, A::Taken, A::Taken, A::Taken, A::Taken, A::Taken, A::Taken}, ""},
+      {"a box waits for the player",
+       {A::BoxOpen, A::BoxOpen, A::BoxOpen, A::BoxOpen, A::BoxOpen, A::Kept, A::BoxOpen},
+       "0"},
+      {"the player has answered the box; its handler goes on",
+       {A::Kept, A::Busy, A::Kept, A::Busy, A::Busy, A::Kept, A::Kept},
+       ""},
+      {"its window minimized",
+       {A::Unseen, A::Unseen, A::Unseen, A::Unseen, A::Unseen, A::Taken, A::Taken},
+       ""},
+      {"unloaded", {A::Gone, A::Gone, A::Gone, A::Gone, A::Gone, A::Gone, A::Gone}, ""},
+      {"after the end", {A::Ended, A::Ended, A::Ended, A::Ended, A::Ended, A::Ended, A::Ended}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.situation);
+    Headless h({{&gateDef(), [](Runtime& rt) { return std::make_unique<Probe>(rt, gateDef()); }},
+                {&otherDef(), [](Runtime& rt) { return std::make_unique<Scene>(rt, otherDef()); }}});
+    Runtime& rt = h.runtime();
+    Probe::onClick1 = [](Probe& p) { p.MsgBox("wait"); };
+    Probe::onClick2 = nullptr;
+    rt.show("Q");
+    rt.show("G");
+    const SceneId g = rt.find("G")->serial();
+    std::vector<Answer> got;
+    const std::string_view s = row.situation;
+    if (s == "a box waits for the player") {
+      h.onBox = [&](const std::string&) { got = giveEach(rt, g); };
+      h.click("G", "Command1");
+    } else if (s == "the player has answered the box; its handler goes on") {
+      h.onBoxAnswered = [&](const std::string&) { got = giveEach(rt, g); };
+      h.click("G", "Command1");
+    } else {
+      if (s == "its window minimized") {
+        rt.windowStateChanged(g, WindowState::Minimized);
+      } else if (s == "unloaded") {
+        rt.unload("G");
+      } else if (s == "after the end") {
+        rt.end();
+      }
+      got = giveEach(rt, g);
+    }
+    EXPECT_EQ(got, row.answers);
+    EXPECT_EQ(h.text("G", "Text1"), row.text);
+  }
+  Probe::onClick1 = nullptr;
 }
 
 // A show or a control reference made outside any handler, as the start-up show is,

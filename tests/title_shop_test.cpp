@@ -44,6 +44,37 @@ TEST(Title, BeepsEveryTenthOfASecondThenHandsOverToTheShop) {
   EXPECT_EQ(h.focused("Form2"), "Picture1");
 }
 
+// What the title shows, as it stands in its scene: the name in red, the credits
+// in blue, every blank an ideographic space, all inside the frame of four lines.
+TEST(Title, ShowsTheGamesNameAndTheCreditsInsideItsFrame) {
+  Headless h(scenes::catalog());
+  h.start();
+  Scene& s = *h.scene("Form1");
+  EXPECT_EQ(s.ctl("Label1").caption(), "ボトロンゲーム\u3000\u30002001");
+  EXPECT_EQ(s.ctl("Label2").caption(),
+            "プログラム作成：森野\u3000光\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000絵：川辺大地");
+  EXPECT_EQ(s.ctl("Label3").caption(), "");
+  const ControlDef& title = *s.ctl("Label1").control().def;
+  ASSERT_TRUE(title.font && title.foreColor);
+  EXPECT_EQ(title.font->face, "HG創英角ﾎﾟｯﾌﾟ体");
+  EXPECT_EQ(title.font->points, 36);
+  EXPECT_EQ(title.font->weight, 700);
+  EXPECT_EQ(*title.foreColor, 0x000000FFU); // red
+  const ControlDef& credits = *s.ctl("Label2").control().def;
+  ASSERT_TRUE(credits.font && credits.foreColor);
+  EXPECT_EQ(credits.font->face, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(credits.font->points, 9);
+  EXPECT_EQ(*credits.foreColor, 0x00FF0000U); // blue
+  // Every label lies inside the frame from (120, 120) to (4440, 3000).
+  for (const char* name : {"Label1", "Label2", "Label3"}) {
+    const Control& c = s.ctl(name).control();
+    EXPECT_GT(c.left, 120) << name;
+    EXPECT_GT(c.top, 120) << name;
+    EXPECT_LT(c.left + float(c.width), 4440) << name;
+    EXPECT_LT(c.top + float(c.height), 3000) << name;
+  }
+}
+
 TEST(Title, ClicksAndMovesDoNothing) {
   Headless h(scenes::catalog());
   h.start();

@@ -38,17 +38,13 @@ void Headless::advance(double ms) {
   clock_.set(std::max(clock_.now(), target));
 }
 
-Scene* Headless::target(std::string_view scene) const {
-  Scene* s = runtime_->find(scene);
-  if (s == nullptr || !s->visible() || boxOpen_ || ended_) {
-    return nullptr;
-  }
-  // A minimized window shows no client area to point at.
-  if (s->windowState() == WindowState::Minimized) {
-    return nullptr;
-  }
-  return s;
-}
+namespace {
+
+// The pointer reached the scene, whatever the control under it takes.
+bool reached(Answer a) { return a == Answer::Taken || a == Answer::Kept || a == Answer::NotTaken; }
+bool took(Answer a) { return a == Answer::Taken || a == Answer::Kept; }
+
+} // namespace
 
 int Headless::controlAt(const Scene& s, PointF p) const {
   const Size size = s.clientSize();
@@ -56,24 +52,20 @@ int Headless::controlAt(const Scene& s, PointF p) const {
 }
 
 bool Headless::moveTo(std::string_view scene, PointF p) {
-  Scene* s = target(scene);
-  if (s == nullptr) {
-    return false;
-  }
-  runtime_->mouseMove(*s, controlAt(*s, p));
-  return true;
+  Scene* s = runtime_->find(scene);
+  return s != nullptr && reached(runtime_->mouseMove(s->serial(), controlAt(*s, p)));
 }
 
 bool Headless::click(std::string_view scene, PointF p) {
-  Scene* s = target(scene);
+  Scene* s = runtime_->find(scene);
   if (s == nullptr) {
     return false;
   }
   // The press puts the focus on what it lands on, the release clicks it.
+  const SceneId id = s->serial();
   const int hit = controlAt(*s, p);
-  runtime_->focus(*s, hit);
-  runtime_->click(*s, hit);
-  return true;
+  runtime_->focus(id, hit);
+  return reached(runtime_->click(id, hit));
 }
 
 bool Headless::click(std::string_view scene, std::string_view control) {
@@ -94,30 +86,27 @@ bool Headless::click(std::string_view scene, std::string_view control) {
 }
 
 bool Headless::key(std::string_view scene, Key k) {
-  Scene* s = target(scene);
-  return s != nullptr && runtime_->key(*s, k);
+  Scene* s = runtime_->find(scene);
+  return s != nullptr && took(runtime_->key(s->serial(), k));
 }
 
 bool Headless::type(std::string_view scene, std::string_view text) {
-  Scene* s = target(scene);
+  Scene* s = runtime_->find(scene);
   if (s == nullptr || s->focus() < 0) {
     return false;
   }
   const Control& c = s->control(s->focus());
-  return c.kind() == Kind::TextBox && runtime_->typed(*s, s->focus(), c.text + std::string(text));
+  return took(runtime_->typed(s->serial(), s->focus(), c.text + std::string(text)));
 }
 
 bool Headless::setWindowState(std::string_view scene, WindowState state) {
   Scene* s = runtime_->find(scene);
-  return s != nullptr && runtime_->windowStateChanged(*s, state);
+  return s != nullptr && took(runtime_->windowStateChanged(s->serial(), state));
 }
 
 bool Headless::close(std::string_view scene) {
   Scene* s = runtime_->find(scene);
-  if (s == nullptr || !s->visible()) {
-    return false;
-  }
-  return runtime_->closeRequested(*s);
+  return s != nullptr && took(runtime_->closeRequested(s->serial()));
 }
 
 bool Headless::isShown(std::string_view name) const {
@@ -169,6 +158,10 @@ void Headless::messageBox(std::string_view /*title*/, std::string_view prompt) {
     onBox(p);
   }
   boxOpen_ = false;
+  runtime_->boxAnswered();
+  if (onBoxAnswered) {
+    onBoxAnswered(p);
+  }
 }
 
 void Headless::ended() {

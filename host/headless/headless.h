@@ -5,12 +5,15 @@
 // Takes from the model and the runtime: which control is under a point (hitTest
 // over the scene's client size), which kind takes which event, the keyboard focus
 // and its order, the window state, the client size of a maximized window (over
-// its screen of 1920 x 1050 pixels), the one-line rule of a text box.
+// its screen of 1920 x 1050 pixels), the one-line rule of a text box; and whether
+// any input counts at all (while a box is open, after the end, in a minimized
+// window), which is the runtime's gate: this front end only finds the scene by name.
 //
 // Does: pointer moves and clicks at twip points, a click at the middle of what is
 // seen of a control, the five keys the runtime knows, typing at the end of the
 // focused box, minimize, maximize and restore as a player asks for them, closes,
-// boxes answered by a callback (which may let time pass), a log of what was seen.
+// boxes answered by a callback (which may let time pass), input given in the same
+// breath as answering a box (a second callback), a log of what was seen.
 //
 // Does not: draw anything, or know pixels, faces or colours; a caret or a
 // selection (typing always appends; a test types over by giving the whole text
@@ -70,7 +73,8 @@ public:
   void advance(double ms);
   [[nodiscard]] double nowMs() const;
 
-  // Input, as a player gives it. Each returns false when nothing took it.
+  // Input, as a player gives it, through the runtime's one gate. Each returns false
+  // when the gate refused it (the pointer ones: when it did not reach the scene).
   bool moveTo(std::string_view scene, PointF twips);
   bool click(std::string_view scene, PointF twips);
   bool click(std::string_view scene, std::string_view control); // at the middle of what is seen of it
@@ -82,6 +86,9 @@ public:
 
   // Called while a box is open; may advance the clock. Without one, boxes are closed at once.
   std::function<void(const std::string& prompt)> onBox;
+  // Called once the player has answered the box, before its handler goes on: input
+  // given here is what a player gives in the same breath as closing the box.
+  std::function<void(const std::string& prompt)> onBoxAnswered;
 
   // What the player saw, in order: "show Form2", "unload Form1", "box ない！", "end".
   [[nodiscard]] const std::vector<std::string>& log() const { return log_; }
@@ -114,8 +121,6 @@ public:
   static constexpr Size kWorkArea{1920 * kTwipsPerPixel, 1050 * kTwipsPerPixel};
 
 private:
-  Scene* target(std::string_view scene) const;
-
   VirtualClock clock_;
   ScriptedRandom random_;
   std::unique_ptr<Runtime> runtime_;

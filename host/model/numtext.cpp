@@ -158,8 +158,30 @@ std::size_t skipBlanks(std::string_view s, std::size_t i) {
   return i;
 }
 
-// Full-width digits, point, signs and the ideographic space, as a Japanese input
-// method types them, folded to their ASCII forms; every other character is kept.
+// What a Japanese input method types for a number, folded to ASCII: the full-width
+// digits, point, plus and minus, the minus sign (U+2212) and the ideographic space.
+// Every other character is kept as it is, full-width letters included: "１ｅ３" is
+// the number 1 followed by letters, not 1000, since nobody types an exponent in
+// full width, and a text must not read as more than the player could see in it.
+char foldedNumberChar(unsigned cp) {
+  if (cp >= 0xFF10 && cp <= 0xFF19) {
+    return static_cast<char>('0' + (cp - 0xFF10));
+  }
+  switch (cp) {
+  case 0xFF0E:
+    return '.';
+  case 0xFF0B:
+    return '+';
+  case 0xFF0D:
+  case 0x2212:
+    return '-';
+  case 0x3000:
+    return ' ';
+  default:
+    return '\0';
+  }
+}
+
 std::string foldWidth(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -170,18 +192,8 @@ std::string foldWidth(std::string_view text) {
       const auto b2 = static_cast<unsigned char>(text[i + 2]);
       const unsigned cp = ((b0 & 0x0FU) << 12) | ((b1 & 0x3FU) << 6) | (b2 & 0x3FU);
       if ((b0 & 0xF0U) == 0xE0U && (b1 & 0xC0U) == 0x80U && (b2 & 0xC0U) == 0x80U) {
-        if (cp >= 0xFF01 && cp <= 0xFF5E) {
-          out.push_back(static_cast<char>(cp - 0xFEE0));
-          i += 2;
-          continue;
-        }
-        if (cp == 0x3000) {
-          out.push_back(' ');
-          i += 2;
-          continue;
-        }
-        if (cp == 0x2212) {
-          out.push_back('-');
+        if (const char folded = foldedNumberChar(cp); folded != '\0') {
+          out.push_back(folded);
           i += 2;
           continue;
         }

@@ -3,10 +3,15 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "qt/text.h"
@@ -31,6 +36,65 @@ int controlIndexOf(const SceneWindow& window, const QWidget* w) {
     }
   }
   return -1;
+}
+
+// What the untitled scenes are called to a screen reader. Their bars stay empty, as
+// the game draws them, but a player who cannot see the window still hears where
+// the story has gone.
+constexpr std::pair<std::string_view, std::string_view> kSpokenNames[] = {
+    {"Form3", "線の迷路"},
+    {"Form10", "水の量"},
+    {"Form12", "爆弾なげ"},
+};
+
+// The label that names a text box, as a form's field label does: on the box's line,
+// ending where the box begins. -1 when none does.
+int namingLabel(const std::vector<Control>& controls, int textBox) {
+  const Control& box = controls[static_cast<std::size_t>(textBox)];
+  constexpr double kSlack = 240; // twips: a label may stop a little short of its box, or run under it
+  for (int i = 0; i < static_cast<int>(controls.size()); ++i) {
+    const Control& c = controls[static_cast<std::size_t>(i)];
+    if (c.kind() == Kind::Label && c.container == box.container && !c.caption.empty() && c.left < box.left &&
+        std::abs(c.top - box.top) <= kSlack / 2 &&
+        std::abs(static_cast<double>(c.left) + static_cast<double>(c.width) - box.left) <= kSlack) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool namesATextBox(const std::vector<Control>& controls, int label) {
+  for (int i = 0; i < static_cast<int>(controls.size()); ++i) {
+    if (controls[static_cast<std::size_t>(i)].kind() == Kind::TextBox && namingLabel(controls, i) == label) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// What a sighted player reads first on arriving in a scene: the captions of the
+// labels in sight, in the order the scene is read in. A label that names a text
+// box is said with its box instead.
+QString introduction(const SceneWindow& window) {
+  const auto& controls = window.scene().controls();
+  std::vector<int> order;
+  for (int i = 0; i < static_cast<int>(controls.size()); ++i) {
+    const Control& c = controls[static_cast<std::size_t>(i)];
+    if (c.kind() == Kind::Label && !c.caption.empty() && isShown(controls, i) &&
+        !visibleRect(controls, i, window.clientWidthTwips(), window.clientHeightTwips()).empty() &&
+        !namesATextBox(controls, i)) {
+      order.push_back(i);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return controls[static_cast<std::size_t>(a)].def->tabIndex <
+           controls[static_cast<std::size_t>(b)].def->tabIndex;
+  });
+  QStringList lines;
+  for (int i : order) {
+    lines << qs(controls[static_cast<std::size_t>(i)].caption);
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 // The controls a container (a scene window or a picture box) shows: those of its
@@ -143,17 +207,18 @@ protected:
   }
 };
 
+// A scene's window: named by its caption (an untitled one by what it is), described
+// by what it tells the player, which a screen reader says as the window comes.
 class SceneAccessible final : public GameAccessible {
 public:
   explicit SceneAccessible(SceneWindow* w) : GameAccessible(w, QAccessible::Window) {}
 
   [[nodiscard]] QString text(QAccessible::Text t) const override {
-    if (t != QAccessible::Name) {
-      return GameAccessible::text(t);
-    }
-    // The caption, not the window title: an untitled scene's bar holds a lone blank.
     const SceneWindow* window = liveWindowOf(widget());
-    return window != nullptr ? qs(window->scene().def().caption) : QString();
+    if (window == nullptr || (t != QAccessible::Name && t != QAccessible::Description)) {
+      return window != nullptr ? GameAccessible::text(t) : QString();
+    }
+    return t == QAccessible::Name ? spokenName(window->scene().def()) : introduction(*window);
   }
 };
 
@@ -167,6 +232,21 @@ public:
     }
     const Control* c = control();
     return c != nullptr ? qs(c->caption) : QString();
+  }
+
+  // The text box it names: the box says it is labelled by this one (Qt finds that
+  // through the label's buddy), and this one says whose label it is.
+  [[nodiscard]] QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+  relations(QAccessible::Relation match) const override {
+    auto out = GameAccessible::relations(match);
+    const auto* label = qobject_cast<const QLabel*>(widget());
+    if ((match & QAccessible::Labelled) != 0 && label != nullptr && label->buddy() != nullptr &&
+        liveWindowOf(widget()) != nullptr) {
+      if (QAccessibleInterface* box = QAccessible::queryAccessibleInterface(label->buddy())) {
+        out.append({box, QAccessible::Labelled});
+      }
+    }
+    return out;
   }
 };
 
@@ -183,18 +263,19 @@ public:
   }
 };
 
-// The box the scenes speak through: an alert named by its title, described by its prompt.
+// The box the scenes speak through: an alert named by its title. Its prompt is the
+// label inside it, which a screen reader reads as the alert's text; said once, it is
+// not repeated as a description too.
 class BoxAccessible final : public ShownChildren {
 public:
   explicit BoxAccessible(QMessageBox* box) : ShownChildren(box, QAccessible::AlertMessage) {}
 
   [[nodiscard]] QString text(QAccessible::Text t) const override {
-    const auto* box = static_cast<const QMessageBox*>(widget());
     switch (t) {
     case QAccessible::Name:
-      return box->windowTitle();
+      return widget()->windowTitle();
     case QAccessible::Description:
-      return box->text();
+      return {};
     default:
       return ShownChildren::text(t);
     }
@@ -217,6 +298,34 @@ QAccessibleInterface* makeAccessible(const QString& /*className*/, QObject* obje
   return nullptr;
 }
 
+// Qt joins the accessibility bus a moment after the program starts, and by then the
+// title's window may already be active: a screen reader would never hear it come.
+// Once the bridge is up, the scene in front tells it is active.
+class LateBridge final : public QAccessible::ActivationObserver {
+public:
+  LateBridge() {
+    // Once the bridge has registered with the bus, which it does after telling us.
+    soon_.setSingleShot(true);
+    QObject::connect(&soon_, &QTimer::timeout, [] {
+      if (auto* window = qobject_cast<SceneWindow*>(QApplication::activeWindow()); window != nullptr) {
+        QAccessible::State activated;
+        activated.active = true;
+        QAccessibleStateChangeEvent event(window, activated);
+        QAccessible::updateAccessibility(&event);
+      }
+    });
+  }
+
+  void accessibilityActiveChanged(bool active) override {
+    if (active) {
+      soon_.start(0);
+    }
+  }
+
+private:
+  QTimer soon_;
+};
+
 void raise(QWidget& w, QAccessible::Event what) {
   QAccessibleEvent event(&w, what);
   QAccessible::updateAccessibility(&event);
@@ -224,7 +333,36 @@ void raise(QWidget& w, QAccessible::Event what) {
 
 } // namespace
 
-void installAccessibility() { QAccessible::installFactory(makeAccessible); }
+void installAccessibility() {
+  QAccessible::installFactory(makeAccessible);
+  static LateBridge lateBridge;
+  QAccessible::installActivationObserver(&lateBridge);
+}
+
+QString spokenName(const SceneDef& scene) {
+  if (!scene.caption.empty()) {
+    return qs(scene.caption);
+  }
+  for (const auto& [name, spoken] : kSpokenNames) {
+    if (scene.name == name) {
+      return qs(spoken);
+    }
+  }
+  return {};
+}
+
+void linkLabels(SceneWindow& window) {
+  const auto& controls = window.scene().controls();
+  for (int i = 0; i < static_cast<int>(controls.size()); ++i) {
+    if (controls[static_cast<std::size_t>(i)].kind() != Kind::TextBox) {
+      continue;
+    }
+    const int label = namingLabel(controls, i);
+    if (auto* l = qobject_cast<QLabel*>(window.widgetFor(label)); l != nullptr && label >= 0) {
+      l->setBuddy(window.widgetFor(i));
+    }
+  }
+}
 
 QString pictureDescription(std::string_view asset) {
   static const QHash<QString, QString> table = [] {
@@ -265,7 +403,6 @@ void announceChange(QWidget& control, Property what, bool wasHidden) {
     break;
   case Property::Text:     // the line edit tells of its new text itself
   case Property::Position: // a moved control is found where it is when asked
-  case Property::Interval: // timers are not exposed
   case Property::Focus:    // Qt tells of its own focus
     break;
   }

@@ -25,19 +25,32 @@ void ButtonWidget::mouseMoveEvent(QMouseEvent* event) {
   window_->pointerMoved(event->globalPosition().toPoint());
 }
 
+namespace {
+
+bool isEnter(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+// Enter, like Space, shows the button down and clicks it as the key comes up. The
+// next window then comes only once the key is up: a screen reader that saw the
+// key released after it came would take it for a window already presented, and
+// leave it unsaid.
 void ButtonWidget::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    window_->keyed(control_, Key::Enter);
+  if (isEnter(event)) {
+    if (!event->isAutoRepeat()) {
+      setDown(true);
+    }
     return;
   }
-  // Space shows the button down until the key is released.
   QPushButton::keyPressEvent(event);
 }
 
 void ButtonWidget::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat() && event->key() == Qt::Key_Space && isDown()) {
+  if (!event->isAutoRepeat() && (isEnter(event) || event->key() == Qt::Key_Space) && isDown()) {
     setDown(false);
-    window_->keyed(control_, Key::Space);
+    window_->keyed(control_, isEnter(event) ? Key::Enter : Key::Space);
     return;
   }
   QPushButton::keyReleaseEvent(event);

@@ -2,17 +2,13 @@
 #include "qt/frontend.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QIcon>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "qt/msgbox.h"
+#include "qt/platform.h"
 #include "qt/text.h"
 #include "qt/widgets.h"
 
@@ -31,10 +27,7 @@ QtFrontend::QtFrontend(std::vector<SceneEntry> catalog, QObject* parent)
   // One precise single-shot timer, always set for the earliest tick the runtime has due.
   scheduler_.setTimerType(Qt::PreciseTimer);
   scheduler_.setSingleShot(true);
-  connect(&scheduler_, &QTimer::timeout, this, [this] {
-    replayClicks();
-    runtime_->serviceTimers();
-  });
+  connect(&scheduler_, &QTimer::timeout, this, [this] { runtime_->serviceTimers(); });
 }
 
 QtFrontend::~QtFrontend() = default;
@@ -52,8 +45,6 @@ void QtFrontend::created(Scene& scene) {
   auto w = std::make_unique<SceneWindow>(*runtime_, scene);
   SceneWindow* kept = w.get();
   connect(kept, &SceneWindow::keptOnScreen, this, [this, kept] { giveFocusBack(*kept); });
-  connect(kept, &SceneWindow::clickRefused, this,
-          [this, &scene](int control) { clickRefused(scene, control); });
   windows_[&scene] = std::move(w);
 }
 
@@ -64,7 +55,7 @@ void QtFrontend::shown(Scene& scene) {
   const bool first = !w->isVisible();
   const WindowState state = scene.windowState();
   const bool minimize = first && state == WindowState::Minimized;
-  if (minimize && QGuiApplication::platformName() == QStringLiteral("wayland")) {
+  if (minimize && platform().minimizeOnlyOnceMapped) {
     w->minimizeOnceExposed();
     w->show();
   } else if (minimize) {
@@ -129,92 +120,22 @@ void QtFrontend::changed(Scene& scene, int control, Property what) {
 }
 
 void QtFrontend::messageBox(std::string_view title, std::string_view prompt) {
-  QMessageBox box;
-  box.setWindowTitle(qs(title));
-  box.setText(qs(prompt));
-  box.setIcon(QMessageBox::NoIcon);
-  box.setStandardButtons(QMessageBox::Ok);
-  // Enter and Escape both close it, as OK does.
-  box.setDefaultButton(QMessageBox::Ok);
-  box.setEscapeButton(QMessageBox::Ok);
-  // A plain OK, without the tick some styles put on it.
-  box.button(QMessageBox::Ok)->setIcon(QIcon());
-  box.setWindowModality(Qt::ApplicationModal);
   const Scene* from = runtime_->handlerScene();
   const auto opener = from != nullptr ? windows_.find(from) : windows_.end();
-  if (QGuiApplication::platformName() == QStringLiteral("wayland") && opener != windows_.end() &&
-      opener->second->isVisible()) {
-    // The compositor places every window there: as the dialog of the scene whose
-    // handler opens it, the box opens over that scene where compositors do so.
-    box.winId();
-    box.windowHandle()->setTransientParent(opener->second->windowHandle());
-  }
-  // Wide enough for the window manager to show the game's title whole: a short
-  // prompt alone would make the box so narrow that the title is cut to "ボ… 01".
-  // The title bar's own face is the desktop's; allow for a larger bold one, and for
-  // the bar's icon and buttons.
-  QFont titleFont = QApplication::font();
-  titleFont.setBold(true);
-  titleFont.setPixelSize(titleFont.pixelSize() * 5 / 4);
-  const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 128;
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    // The layout owns the spacer from here on.
-    auto spacer = std::make_unique<QSpacerItem>(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
-    grid->addItem(spacer.release(), grid->rowCount(), 0, 1, grid->columnCount());
-  }
-  if (onBox) {
-    onBox(box);
-  }
-  // Modal through its modality, in a loop of its own rather than exec(), so that
-  // it can be shown anew without ending the wait.
-  QEventLoop wait;
-  connect(&box, &QDialog::finished, &wait, [this, &wait] {
-    boxClosed_ = true;
-    wait.quit();
-  });
-  if (QGuiApplication::platformName() == QStringLiteral("wayland")) {
-    // A compositor may hand the keyboard to a scene the box blocks and raise that
-    // scene over it (sway does, on a click): the box would be buried, and the game
-    // stuck behind it. Mapped anew, it comes back in front with the keyboard.
-    connect(qApp, &QGuiApplication::focusWindowChanged, &box, [this, &box](QWindow* now) {
-      const bool scene = std::any_of(windows_.begin(), windows_.end(), [now](const auto& w) {
-        return w.second->isVisible() && w.second->windowHandle() == now;
-      });
-      if (scene && box.isVisible()) {
-        box.hide();
-        box.show();
-      }
+  BoxRequest request;
+  request.title = qs(title);
+  request.prompt = qs(prompt);
+  request.opener = opener != windows_.end() ? opener->second.get() : nullptr;
+  request.isScene = [this](QWindow* w) {
+    return std::any_of(windows_.begin(), windows_.end(), [w](const auto& sw) {
+      return sw.second->isVisible() && sw.second->windowHandle() == w;
     });
-  }
-  box.show();
-  wait.exec(QEventLoop::DialogExec);
-  boxClosed_ = false;
-  if (!clicks_.empty()) {
-    // Through the meta-object system by name: clang-tidy's analyzer takes a functor's slot object for a leak.
-    QMetaObject::invokeMethod(this, "replayClicks", Qt::QueuedConnection);
-  }
-}
-
-void QtFrontend::clickRefused(const Scene& scene, int control) {
-  // Input that was already on its way when the player closed the box reaches
-  // the box's loop before the box's handler has returned. It came after the box,
-  // so it is the scene's: it waits for the handler to end, and goes before any
-  // tick held meanwhile, as input goes before timers.
-  if (boxClosed_) {
-    clicks_.emplace_back(scene.name(), control);
-  }
-}
-
-void QtFrontend::replayClicks() {
-  auto clicks = std::exchange(clicks_, {});
-  if (runtime_->inHandler()) {
-    return; // the handler opened another box, and they fell on that one
-  }
-  for (const auto& [name, control] : clicks) {
-    if (Scene* scene = runtime_->find(name)) {
-      runtime_->click(*scene, control);
-    }
-  }
+  };
+  request.onOpen = onBox;
+  // Input already on its way when the player closes the box reaches the scenes
+  // before the box's handler has returned: from now on the runtime keeps it.
+  request.answered = [this] { runtime_->boxAnswered(); };
+  runMessageBox(request);
 }
 
 void QtFrontend::beep() {

@@ -10,15 +10,22 @@
 // the runtime's, Tab, Shift+Tab, Enter and Space on a button go to the runtime);
 // the window state (each first show in the runtime's state; the player's
 // minimize, maximize and restore are reported, and what a maximized window gets
-// becomes the runtime's work area); the one-line rule of a text box; the look.
+// becomes the runtime's work area); the one-line rule of a text box; the look;
+// and whether input counts at all: every press, move, key, edit, focus change,
+// window state and close goes to the runtime's one gate under the scene's id, which
+// keeps what arrives as a box closes and puts back a refused edit or focus. The
+// front end decides nothing about it; a window whose scene has gone only waits to
+// be deleted, and the gate refuses it by its id.
 //
 // Does: the design position and client size under X11; the message box, modal,
 // with the game's title; timers on one precise single-shot timer; the beep
 // through the sound server or the display's bell; Japanese faces standing in for
-// the named ones; the screen reader's tree.
+// the named ones, the desktop's where installed and the two the game carries
+// where not, so that every text of the game shows on any machine; the screen
+// reader's tree.
 //
 // On Wayland the compositor decides, and the front end makes up for what it
-// may refuse:
+// may refuse (platform.h holds what the platform can do, read once):
 // - positions are the compositor's; a box is made the dialog of the scene whose
 //   handler opened it, which compositors that place dialogs open over that scene;
 // - a minimize may be ignored (sway has none): a companion still holding the
@@ -35,7 +42,9 @@
 // compositor scales that down, so at 150 % a picture pixel spans 1.5 device
 // pixels); place a window anywhere under Wayland; promise that the player's
 // minimize or maximize is granted (the state the window manager reports is the
-// one the runtime keeps).
+// one the runtime keeps); show what a player types beyond the game's own
+// characters where the desktop has no Japanese face (those show as boxes, and the
+// game says so once on standard error, naming the Debian package that brings one).
 #pragma once
 
 #include <QObject>
@@ -43,8 +52,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "qt/beep.h"
@@ -91,12 +98,8 @@ public:
   void timersChanged() override;
   void ended() override;
 
-private slots:
-  void replayClicks();
-
 private:
   void giveFocusBack(SceneWindow& kept);
-  void clickRefused(const Scene& scene, int control);
 
   SteadyClock clock_;
   DefaultRandom random_;
@@ -104,9 +107,7 @@ private:
   QTimer scheduler_;
   Beeper beeper_;
   std::map<const Scene*, std::unique_ptr<SceneWindow>> windows_;
-  SceneWindow* front_ = nullptr;                    // the window last shown in front, with the focus
-  bool boxClosed_ = false;                          // the box is closed; its handler has not returned yet
-  std::vector<std::pair<std::string, int>> clicks_; // made meanwhile: scene, control
+  SceneWindow* front_ = nullptr; // the window last shown in front, with the focus
   bool quitOnEnd_ = true;
 };
 

@@ -41,7 +41,7 @@ void drawCaption(QPainter& p, const QRect& r, QString text) {
 }
 
 LabelWidget::LabelWidget(SceneWindow& window, QWidget* parent, int control)
-    : QWidget(parent), window_(&window), control_(control) {
+    : QLabel(parent), window_(&window), control_(control) {
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
   setFont(fontFor(window.scene().control(control).def->font));

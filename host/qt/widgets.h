@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -48,8 +49,11 @@ public:
   // minimize asked of a window that has not been mapped yet. Some have no
   // minimize at all; then keptOnScreen() follows.
   void minimizeOnceExposed();
+  // The scene has gone: the window only waits to be deleted. Its input still goes
+  // to the runtime under the scene's id, which refuses it.
   void detach() { detached_ = true; }
   [[nodiscard]] bool detached() const { return detached_; }
+  [[nodiscard]] SceneId id() const { return id_; }
 
   // How long a compositor has to answer a minimize before a window that still
   // holds the keyboard focus counts as kept on screen. One that minimizes moves
@@ -60,8 +64,6 @@ signals:
   // The window was asked to minimize and still holds the keyboard focus: the
   // compositor kept it on screen, in front, with the player's keys.
   void keptOnScreen();
-  // A click the runtime did not take (a handler or its box was running).
-  void clickRefused(int control);
 
 public:
   // From the control widgets.
@@ -90,7 +92,8 @@ private:
   void restack();
 
   Runtime* runtime_;
-  Scene* scene_;
+  Scene* scene_; // valid until detach()
+  SceneId id_;
   std::vector<QWidget*> widgets_; // by control index; nullptr for timers and lines
   bool detached_ = false;         // the scene is gone; the window only waits to be deleted
   bool minimizePending_ = false;  // minimize at the first expose
@@ -129,7 +132,9 @@ private:
   bool pressed_ = false;
 };
 
-class LabelWidget final : public QWidget {
+// A QLabel only so that the text box it names can take it as its label (its buddy);
+// it draws its caption itself and holds no text of Qt's.
+class LabelWidget final : public QLabel {
   Q_OBJECT
 public:
   LabelWidget(SceneWindow& window, QWidget* parent, int control);

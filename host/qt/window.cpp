@@ -12,6 +12,7 @@
 
 #include "qt/accessible.h"
 #include "qt/palette.h"
+#include "qt/platform.h"
 #include "qt/text.h"
 
 namespace forms::qt {
@@ -22,7 +23,8 @@ constexpr const char* kControlProperty = "formsControl";
 
 } // namespace
 
-SceneWindow::SceneWindow(Runtime& runtime, Scene& scene) : runtime_(&runtime), scene_(&scene) {
+SceneWindow::SceneWindow(Runtime& runtime, Scene& scene)
+    : runtime_(&runtime), scene_(&scene), id_(scene.serial()) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setMouseTracking(true);
   // Qt falls back to the program's name for an empty title; a lone blank keeps the bar empty.
@@ -37,7 +39,7 @@ SceneWindow::SceneWindow(Runtime& runtime, Scene& scene) : runtime_(&runtime), s
   setAutoFillBackground(true);
   const SceneDef& d = scene.def();
   setGeometry(px(d.left), px(d.top), px(d.width), px(d.height));
-  if (d.state == WindowState::Maximized && QGuiApplication::platformName() == QStringLiteral("wayland")) {
+  if (d.state == WindowState::Maximized && platform().mayIgnoreMaximize) {
     // Some compositors have no maximize (sway keeps a floating window at the size
     // it asks for): there the window still opens as large as the screen, so that
     // every can placed beyond the design size can be reached. Where the window is
@@ -99,6 +101,7 @@ void SceneWindow::build() {
     }
   }
   restack();
+  linkLabels(*this);
   // Tab order follows TabIndex, for the screen reader and the platform; the keys
   // themselves go to the runtime.
   QWidget* prev = nullptr;
@@ -170,7 +173,6 @@ void SceneWindow::apply(int control, Property what) {
     w->update();
     break;
   case Property::Picture:
-  case Property::Interval:
     w->update();
     break;
   case Property::Focus:
@@ -201,22 +203,20 @@ WindowState SceneWindow::stateOf(Qt::WindowStates states) {
 }
 
 bool SceneWindow::focusNextPrevChild(bool next) {
-  if (!detached_) {
-    // From the control that has Qt's focus: the player may have clicked it.
-    const QVariant v = focusWidget() != nullptr ? focusWidget()->property(kControlProperty) : QVariant();
-    if (v.isValid()) {
-      runtime_->focus(*scene_, v.toInt());
-    }
-    runtime_->key(*scene_, next ? Key::Tab : Key::BackTab);
-    mirrorFocus();
+  // From the control that has Qt's focus (the player may have clicked it); the
+  // runtime moves the focus round its order and Qt follows.
+  const QVariant v = focusWidget() != nullptr ? focusWidget()->property(kControlProperty) : QVariant();
+  if (v.isValid()) {
+    runtime_->focus(id_, v.toInt());
   }
+  runtime_->key(id_, next ? Key::Tab : Key::BackTab);
   return true;
 }
 
 void SceneWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && !detached_) {
-    runtime_->windowStateChanged(*scene_, stateOf(windowState()));
+  if (event->type() == QEvent::WindowStateChange) {
+    runtime_->windowStateChanged(id_, stateOf(windowState()));
   }
 }
 
@@ -235,10 +235,10 @@ void SceneWindow::minimizeOnceExposed() {
 }
 
 bool SceneWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && !detached_) {
+  if (event->type() == QEvent::FocusIn) {
     // Qt moved its focus itself (a press, the window coming back): the runtime hears it.
     if (const QVariant v = watched->property(kControlProperty); v.isValid()) {
-      runtime_->focus(*scene_, v.toInt());
+      runtime_->focus(id_, v.toInt());
     }
   }
   if (minimizePending_ && watched == windowHandle() && event->type() == QEvent::Expose &&
@@ -263,35 +263,21 @@ void SceneWindow::checkMinimized() {
 }
 
 void SceneWindow::pointerMoved(QPoint globalPos) {
-  if (detached_) {
-    return;
-  }
   // The control under the pointer gets the move, also while a button is held
   // and Qt hands the moves to the widget that took the press; the runtime takes
   // it only where that kind takes a move.
-  runtime_->mouseMove(*scene_, controlAt(mapFromGlobal(globalPos)));
+  runtime_->mouseMove(id_, controlAt(mapFromGlobal(globalPos)));
 }
 
-void SceneWindow::clicked(int control) {
-  if (!detached_ && !runtime_->click(*scene_, control)) {
-    emit clickRefused(control);
-  }
-}
+void SceneWindow::clicked(int control) { runtime_->click(id_, control); }
 
 void SceneWindow::keyed(int control, Key k) {
-  if (detached_) {
-    return;
-  }
-  runtime_->focus(*scene_, control);
-  if (!runtime_->key(*scene_, k)) {
-    emit clickRefused(control); // Enter or Space on a button is its click
-  }
+  runtime_->focus(id_, control);
+  runtime_->key(id_, k);
 }
 
 void SceneWindow::edited(int control, const QString& text) {
-  if (!detached_) {
-    runtime_->typed(*scene_, control, text.toStdString());
-  }
+  runtime_->typed(id_, control, text.toStdString());
 }
 
 void SceneWindow::paintEvent(QPaintEvent* /*event*/) {
@@ -308,9 +294,7 @@ void SceneWindow::mouseMoveEvent(QMouseEvent* event) { pointerMoved(event->globa
 void SceneWindow::closeEvent(QCloseEvent* event) {
   // The runtime decides: it unloads the scene (and ends the program with the last one).
   event->ignore();
-  if (!detached_) {
-    runtime_->closeRequested(*scene_);
-  }
+  runtime_->closeRequested(id_);
 }
 
 } // namespace forms::qt

@@ -70,7 +70,7 @@ void ControlRef::setPicture(const ControlRef& from) {
 }
 void ControlRef::setInterval(std::int32_t ms) {
   control().interval = std::max(ms, 0);
-  scene_->runtime().propertyChanged(*scene_, index_, Property::Interval);
+  scene_->runtime().restartTimer(*scene_, index_);
 }
 
 // ---- Scene ---------------------------------------------------------------
@@ -105,9 +105,11 @@ int controlIndex(const Scene& scene, std::string_view control) {
 
 ControlRef Scene::ctl(std::string_view control) {
   // Once this instance is unloaded (its own handler may go on after an Unload), a
-  // reference to one of its controls is a reference to an unloaded scene: it loads
-  // the scene again, unseen. After the end nothing loads any more.
-  Scene& live = runtime_->ended() || runtime_->find(name()) == this ? *this : runtime_->form(name());
+  // reference to one of its controls from a handler is a reference to an unloaded
+  // scene: it loads the scene again, unseen. After the end nothing loads any more,
+  // and outside a handler this is only a look-up.
+  const bool reload = runtime_->inHandler() && !runtime_->ended() && runtime_->find(name()) != this;
+  Scene& live = reload ? runtime_->form(name()) : *this;
   return {live, controlIndex(live, control)};
 }
 
@@ -158,6 +160,12 @@ const SceneEntry* Runtime::entry(std::string_view scene) const {
 Scene* Runtime::find(std::string_view scene) const {
   const auto it =
       std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s->name() == scene; });
+  return it == scenes_.end() ? nullptr : it->get();
+}
+
+Scene* Runtime::find(SceneId id) const {
+  const auto it =
+      std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s->serial_ == id; });
   return it == scenes_.end() ? nullptr : it->get();
 }
 
@@ -273,10 +281,16 @@ void Runtime::messageBox(std::string_view prompt) {
     return;
   }
   ++boxes_;
+  answered_ = false;
   frontend_->messageBox(kTitle, prompt);
   --boxes_;
-  if (boxes_ == 0 && depth_ == 0) {
-    releaseHeldTicks(); // a box opened outside any handler holds ticks just the same
+  answered_ = false;
+  settle(); // a box opened outside any handler holds input and ticks just the same
+}
+
+void Runtime::boxAnswered() {
+  if (boxes_ > 0) {
+    answered_ = true;
   }
 }
 
@@ -301,17 +315,21 @@ void Runtime::end() {
   }
 }
 
-void Runtime::propertyChanged(Scene& scene, int control, Property what) {
-  if (what == Property::Interval) {
-    // Setting the interval restarts the count, also with an unchanged value.
-    for (auto& t : scene.timers_) {
-      if (t.control == control) {
-        const auto ms = scene.control(control).interval;
-        t.due = clock_->now() + std::chrono::milliseconds(std::max(ms, kShortestPeriodMs));
-        t.held = false;
-      }
+void Runtime::restartTimer(Scene& scene, int control) {
+  // Setting the interval restarts the count, also with an unchanged value.
+  for (auto& t : scene.timers_) {
+    if (t.control == control) {
+      const auto ms = scene.control(control).interval;
+      t.due = clock_->now() + std::chrono::milliseconds(std::max(ms, kShortestPeriodMs));
+      t.held = false;
     }
   }
+  if (!ended_ && frontend_ != nullptr && find(scene.name()) == &scene) {
+    frontend_->timersChanged();
+  }
+}
+
+void Runtime::propertyChanged(Scene& scene, int control, Property what) {
   const bool live = !ended_ && frontend_ != nullptr && find(scene.name()) == &scene;
   if (what == Property::Visible) {
     // A control that can no longer take the focus gives it to the next one in the
@@ -343,12 +361,7 @@ void Runtime::propertyChanged(Scene& scene, int control, Property what) {
     }
     return;
   }
-  if (!live) {
-    return;
-  }
-  if (what == Property::Interval) {
-    frontend_->timersChanged();
-  } else {
+  if (live) {
     frontend_->changed(scene, control, what);
   }
 }
@@ -395,9 +408,41 @@ void Runtime::dispatch(Scene& scene, int control, Event e) {
   if (observer_ != nullptr) {
     observer_->handlerReturned(scene, control, e);
   }
-  if (depth_ == 0 && boxes_ == 0) {
-    releaseHeldTicks();
+  settle();
+}
+
+void Runtime::settle() {
+  if (depth_ > 0 || boxes_ > 0 || replaying_) {
+    return;
   }
+  // Input the player gave as a box closed or while a handler ran, in its order; what
+  // it runs may keep more, which follows it.
+  replaying_ = true;
+  while (!kept_.empty() && !ended_) {
+    const KeptInput k = kept_.front();
+    kept_.erase(kept_.begin());
+    switch (k.in) {
+    case Input::Click:
+      click(k.id, k.control);
+      break;
+    case Input::Key:
+      key(k.id, k.key);
+      break;
+    case Input::WindowState:
+      windowStateChanged(k.id, k.state);
+      break;
+    case Input::Close:
+      closeRequested(k.id);
+      break;
+    case Input::Move:
+    case Input::Focus:
+    case Input::Type:
+      break;
+    }
+  }
+  kept_.clear();
+  replaying_ = false;
+  releaseHeldTicks();
 }
 
 void Runtime::releaseHeldTicks() {
@@ -415,8 +460,40 @@ void Runtime::releaseHeldTicks() {
   }
 }
 
-bool Runtime::takesInput(const Scene& scene) const {
-  return !ended_ && boxes_ == 0 && depth_ == 0 && find(scene.name()) == &scene;
+// The one gate: whether the instance takes an input of this kind now.
+Answer Runtime::admit(SceneId id, Input in) const {
+  if (ended_) {
+    return Answer::Ended;
+  }
+  const Scene* s = find(id);
+  if (s == nullptr) {
+    return Answer::Gone;
+  }
+  // A window state or a close concerns the window itself, also a minimized one;
+  // everything else needs its client area on screen.
+  const bool wholeWindow = in == Input::WindowState || in == Input::Close;
+  if (!s->visible_ || (!wholeWindow && s->state_ == WindowState::Minimized)) {
+    return Answer::Unseen;
+  }
+  if (boxes_ > 0 && !answered_) {
+    return Answer::BoxOpen;
+  }
+  if (boxes_ > 0 || depth_ > 0) {
+    return Answer::Busy;
+  }
+  return Answer::Taken;
+}
+
+Answer Runtime::keep(SceneId id, Input in, int control, Key k, WindowState state) {
+  kept_.push_back({id, in, control, k, state});
+  return Answer::Kept;
+}
+
+void Runtime::putBackFocus(SceneId id) {
+  Scene* s = find(id);
+  if (s != nullptr && !ended_ && frontend_ != nullptr) {
+    notifyFocus(*s);
+  }
 }
 
 namespace {
@@ -425,41 +502,67 @@ bool isControl(const Scene& scene, int control) {
   return control >= 0 && static_cast<std::size_t>(control) < scene.controls().size();
 }
 
+// A hidden control, or one in a hidden picture box, is reached by no pointer.
 bool receivesAt(const Scene& scene, int control, Event e) {
-  return isControl(scene, control) && receives(scene.control(control).kind(), e);
+  return isControl(scene, control) && receives(scene.control(control).kind(), e) &&
+         isShown(scene.controls(), control);
 }
 
 } // namespace
 
-bool Runtime::click(Scene& scene, int control) {
-  if (!takesInput(scene) || !receivesAt(scene, control, Event::Click)) {
-    return false;
+Answer Runtime::click(SceneId id, int control) {
+  const Answer a = admit(id, Input::Click);
+  if (a != Answer::Taken && a != Answer::Busy) {
+    return a;
   }
-  dispatch(scene, control, Event::Click);
-  return true;
+  Scene& s = *find(id);
+  if (!receivesAt(s, control, Event::Click)) {
+    return Answer::NotTaken;
+  }
+  if (a == Answer::Busy) {
+    return keep(id, Input::Click, control);
+  }
+  dispatch(s, control, Event::Click);
+  return Answer::Taken;
 }
 
-bool Runtime::mouseMove(Scene& scene, int control) {
-  if (!takesInput(scene) || !receivesAt(scene, control, Event::MouseMove)) {
-    return false;
+Answer Runtime::mouseMove(SceneId id, int control) {
+  const Answer a = admit(id, Input::Move);
+  if (a != Answer::Taken) {
+    return a;
   }
-  dispatch(scene, control, Event::MouseMove);
-  return true;
+  Scene& s = *find(id);
+  if (!receivesAt(s, control, Event::MouseMove)) {
+    return Answer::NotTaken;
+  }
+  dispatch(s, control, Event::MouseMove);
+  return Answer::Taken;
 }
 
-bool Runtime::focus(Scene& scene, int control) {
-  if (ended_ || find(scene.name()) != &scene || !isControl(scene, control) ||
-      !takesFocus(scene.controls_, control)) {
-    return false;
+Answer Runtime::focus(SceneId id, int control) {
+  Answer a = admit(id, Input::Focus);
+  if (a == Answer::Taken) {
+    Scene& s = *find(id);
+    if (isControl(s, control) && takesFocus(s.controls_, control)) {
+      moveFocus(s, control);
+      return Answer::Taken;
+    }
+    a = Answer::NotTaken;
   }
-  moveFocus(scene, control);
-  return true;
+  // The front end moved its focus already: it shows the scene's again.
+  putBackFocus(id);
+  return a;
 }
 
-bool Runtime::key(Scene& scene, Key k) {
-  if (!takesInput(scene)) {
-    return false;
+Answer Runtime::key(SceneId id, Key k) {
+  const Answer a = admit(id, Input::Key);
+  if (a == Answer::Busy) {
+    return keep(id, Input::Key, -1, k);
   }
+  if (a != Answer::Taken) {
+    return a;
+  }
+  Scene& scene = *find(id);
   switch (k) {
   case Key::Tab:
   case Key::BackTab: {
@@ -488,40 +591,59 @@ bool Runtime::key(Scene& scene, Key k) {
   case Key::Escape:
     break;
   }
-  return true;
+  return Answer::Taken;
 }
 
-bool Runtime::typed(Scene& scene, int control, std::string text) {
-  if (ended_ || boxes_ > 0 || find(scene.name()) != &scene || !isControl(scene, control) ||
-      scene.control(control).kind() != Kind::TextBox) {
-    return false;
+Answer Runtime::typed(SceneId id, int control, std::string text) {
+  Answer a = admit(id, Input::Type);
+  Scene* s = find(id);
+  if (a != Answer::Gone && a != Answer::Ended &&
+      (!isControl(*s, control) || s->control(control).kind() != Kind::TextBox)) {
+    return Answer::NotTaken;
+  }
+  if (a != Answer::Taken) {
+    // The box shows what the player typed; it shows what the scene holds again.
+    if (s != nullptr && !ended_ && frontend_ != nullptr) {
+      frontend_->changed(*s, control, Property::Text);
+    }
+    return a;
   }
   const auto before = text.size();
   std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
   const bool cut = text.size() != before;
-  scene.control(control).text = std::move(text);
+  s->control(control).text = std::move(text);
   if (cut && frontend_ != nullptr) {
-    frontend_->changed(scene, control, Property::Text);
+    frontend_->changed(*s, control, Property::Text);
   }
-  return true;
+  return Answer::Taken;
 }
 
-bool Runtime::windowStateChanged(Scene& scene, WindowState state) {
-  if (ended_ || find(scene.name()) != &scene || !scene.visible_) {
-    return false;
+Answer Runtime::windowStateChanged(SceneId id, WindowState state) {
+  const Answer a = admit(id, Input::WindowState);
+  if (a == Answer::Busy || a == Answer::BoxOpen) {
+    // Already so on screen: the scene learns it once it can.
+    return keep(id, Input::WindowState, -1, Key::Escape, state);
   }
+  if (a != Answer::Taken) {
+    return a;
+  }
+  Scene& scene = *find(id);
   if (state == WindowState::Minimized && scene.state_ != WindowState::Minimized) {
     scene.restored_ = scene.state_;
   }
   scene.state_ = state;
-  return true;
+  return Answer::Taken;
 }
 
-bool Runtime::closeRequested(Scene& scene) {
-  if (ended_ || boxes_ > 0 || depth_ > 0 || find(scene.name()) != &scene) {
-    return false;
+Answer Runtime::closeRequested(SceneId id) {
+  const Answer a = admit(id, Input::Close);
+  if (a == Answer::Busy) {
+    return keep(id, Input::Close, -1);
   }
-  unloadInstance(scene);
+  if (a != Answer::Taken) {
+    return a;
+  }
+  unloadInstance(*find(id));
   // The player can close only what is on screen. Once nothing is, and no timer is
   // left to show anything, a scene loaded unseen by a control reference (the maze's
   // counter window, say, after its window was closed) must not keep the game alive.
@@ -533,7 +655,7 @@ bool Runtime::closeRequested(Scene& scene) {
   if (!alive) {
     end();
   }
-  return true;
+  return Answer::Taken;
 }
 
 std::optional<Time> Runtime::nextDue() const {

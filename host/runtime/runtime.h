@@ -46,11 +46,52 @@ private:
 };
 
 // What changed, as the front end hears it: a control's property, or the keyboard
-// focus of a scene (the control that holds it now, -1 for none).
-enum class Property : std::uint8_t { Text, Visible, Caption, Position, Picture, Interval, Focus };
+// focus of a scene (the control that holds it now, -1 for none). A timer's interval
+// is the runtime's alone: no front end draws it.
+enum class Property : std::uint8_t { Text, Visible, Caption, Position, Picture, Focus };
 
 // The keys the runtime gives a meaning to; every other key is the focused text box's.
 enum class Key : std::uint8_t { Tab, Space, Enter, Escape, BackTab };
+inline constexpr Named<Key> kKeyNames[] = {
+    {Key::Tab, "Tab"},       {Key::Space, "Space"},     {Key::Enter, "Enter"},
+    {Key::Escape, "Escape"}, {Key::BackTab, "BackTab"},
+};
+constexpr std::string_view nameOf(Key k) { return nameIn(kKeyNames, k); }
+
+// A loaded scene instance, as front ends name it: the serial of its load. A fresh
+// load never reuses one, so input meant for an instance that has since been unloaded
+// (the maze rebuilt after a wall) can never reach its successor.
+using SceneId = std::uint64_t;
+
+// Every kind of input a player gives a scene, which the runtime's one gate admits or not.
+enum class Input : std::uint8_t { Click, Move, Key, Focus, Type, WindowState, Close };
+
+// The gate's answer to an input: taken, kept for later, or refused and why.
+//
+// While a message box waits for the player, requests (clicks, moves, keys, closes)
+// are dropped, as the box is modal. Once the player has answered it, or whenever a
+// handler is still running, a click, a key, a close or a window state is kept and
+// given to the same instance as soon as the outermost handler has returned, before
+// any tick held meanwhile: the player made it after the box. A move is never kept
+// (the next one comes anyway). A window state the window manager reports while a box
+// waits is kept too: it has already happened on screen. A refused focus or edit is
+// put back: the front end hears the focus or the text the scene still holds.
+enum class Answer : std::uint8_t {
+  Taken,
+  Kept,     // arrived while a handler ran or as its box closed; delivered after it
+  Ended,    // the program is over
+  Gone,     // no such instance is loaded (unloaded since, or never)
+  Unseen,   // its window is not on screen, or minimized for what needs its client area
+  BoxOpen,  // a message box waits for the player
+  Busy,     // a handler runs (a move, a focus or an edit is not kept)
+  NotTaken, // that control (or the form) does not take this input
+};
+inline constexpr Named<Answer> kAnswerNames[] = {
+    {Answer::Taken, "taken"}, {Answer::Kept, "kept"},          {Answer::Ended, "ended"},
+    {Answer::Gone, "gone"},   {Answer::Unseen, "unseen"},      {Answer::BoxOpen, "box open"},
+    {Answer::Busy, "busy"},   {Answer::NotTaken, "not taken"},
+};
+constexpr std::string_view nameOf(Answer a) { return nameIn(kAnswerNames, a); }
 
 struct Size {
   Twips width = 0, height = 0;
@@ -80,7 +121,13 @@ class Runtime;
 //   - a text box's whole new text after an edit: typed();
 //   - the player minimizing, maximizing or restoring a window:
 //     windowStateChanged(); the work area a maximized window fills: setWorkArea();
-//   - a window closed by the player: closeRequested().
+//   - a window closed by the player: closeRequested();
+//   - the player answering a message box, before messageBox() returns: boxAnswered().
+// Every one of them names the instance by its SceneId and passes the one gate,
+// whose Answer says what became of it; the runtime itself keeps what is kept and
+// puts back what is refused, through the calls below. So a front end decides
+// nothing about when input counts: not while a box is open, not after the end,
+// not for a window that has gone.
 class Frontend {
 public:
   virtual ~Frontend() = default;
@@ -151,7 +198,7 @@ public:
   [[nodiscard]] Control& control(int i) { return controls_[static_cast<std::size_t>(i)]; }
   [[nodiscard]] const Control& control(int i) const { return controls_[static_cast<std::size_t>(i)]; }
   [[nodiscard]] bool visible() const { return visible_; }
-  [[nodiscard]] std::uint64_t serial() const { return serial_; }
+  [[nodiscard]] SceneId serial() const { return serial_; }
   [[nodiscard]] Runtime& runtime() const { return *runtime_; }
   // The control that holds the keyboard focus, or -1.
   [[nodiscard]] int focus() const { return focus_; }
@@ -160,7 +207,10 @@ public:
   [[nodiscard]] WindowState windowState() const { return state_; }
   [[nodiscard]] Size clientSize() const;
 
-  // A control of this scene by name.
+  // A control of this scene by name. Inside a handler, a reference to a control of
+  // an instance that has been unloaded meanwhile is a reference to its scene: it
+  // loads the scene again, unseen, as the scenes rely on. Anywhere else it is a
+  // plain look-up of this instance and loads nothing.
   ControlRef ctl(std::string_view control);
   [[nodiscard]] bool hasHandler(int control, Event e) const;
 
@@ -208,7 +258,7 @@ private:
   int focus_ = -1;
   WindowState state_;
   WindowState restored_ = WindowState::Normal; // what a minimized window comes back as
-  std::uint64_t serial_ = 0;
+  SceneId serial_ = 0;
 };
 
 // Sees every handler start and return: for checks from outside that the rules
@@ -257,26 +307,29 @@ public:
   float random();
   void end();
 
-  // Input from a front end. Each returns false when it was not taken: the program
-  // has ended, a message box is open or a handler runs, the scene is gone, or the
-  // control cannot take it.
+  // Input from a front end, for the instance `id`; each passes admit() (see Answer).
   //
   // The pointer at a control, the one on top at the point (-1: the form). Only a
   // button or a picture box takes a click, only a picture box or a label a move.
-  bool click(Scene& scene, int control);
-  bool mouseMove(Scene& scene, int control);
+  Answer click(SceneId id, int control);
+  Answer mouseMove(SceneId id, int control);
   // The focus goes to a control (a press on it, or the platform's own focus
   // moving): only a windowed control that is seen takes it.
-  bool focus(Scene& scene, int control);
+  Answer focus(SceneId id, int control);
   // A key to the scene's focused control: Tab and BackTab move the focus round the
   // focus order, Enter and Space click a focused button, Escape does nothing.
-  bool key(Scene& scene, Key k);
+  Answer key(SceneId id, Key k);
   // A text box's whole text after an edit. It holds one line: line breaks are not
   // kept, and a front end that showed them hears the text it holds instead.
-  bool typed(Scene& scene, int control, std::string text);
-  bool closeRequested(Scene& scene);
+  Answer typed(SceneId id, int control, std::string text);
+  Answer closeRequested(SceneId id);
   // The player (or the window manager) put a shown window in a state.
-  bool windowStateChanged(Scene& scene, WindowState state);
+  Answer windowStateChanged(SceneId id, WindowState state);
+  // The player has pressed OK or closed the box that is open; its messageBox() call
+  // has not returned yet, so its handler goes on. Input from now on came after it.
+  void boxAnswered();
+  // The gate alone: whether an input of this kind would reach the instance now.
+  [[nodiscard]] Answer admit(SceneId id, Input in) const;
   // The client size a maximized window has on this front end's screen.
   void setWorkArea(Size area) { workArea_ = area; }
   [[nodiscard]] Size workArea() const { return workArea_; }
@@ -287,6 +340,8 @@ public:
   void serviceTimers();
 
   [[nodiscard]] Scene* find(std::string_view scene) const;
+  // The loaded instance with that id, or nullptr once it has been unloaded.
+  [[nodiscard]] Scene* find(SceneId id) const;
   [[nodiscard]] std::vector<Scene*> loaded() const;
   [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] bool inHandler() const { return depth_ > 0; }
@@ -299,8 +354,9 @@ public:
   [[nodiscard]] const Clock& clock() const { return *clock_; }
   [[nodiscard]] const std::vector<SceneEntry>& catalog() const { return catalog_; }
 
-  // Called by ControlRef when a handler changes a property.
+  // Called by ControlRef when a handler changes a property, or a timer's interval.
   void propertyChanged(Scene& scene, int control, Property what);
+  void restartTimer(Scene& scene, int control);
 
 private:
   const SceneEntry* entry(std::string_view scene) const;
@@ -308,7 +364,11 @@ private:
   void dispatch(Scene& scene, int control, Event e);
   void unloadInstance(Scene& scene);
   void releaseHeldTicks();
-  [[nodiscard]] bool takesInput(const Scene& scene) const;
+  // After the outermost handler or box: kept input, then held ticks.
+  void settle();
+  Answer keep(SceneId id, Input in, int control, Key k = Key::Escape,
+              WindowState state = WindowState::Normal);
+  void putBackFocus(SceneId id);
   void moveFocus(Scene& scene, int to);
   void notifyFocus(Scene& scene);
   Scene* earliestDue(Time now, int& timerSlot) const;
@@ -326,9 +386,19 @@ private:
   int depth_ = 0;
   const Scene* handling_ = nullptr;
   int boxes_ = 0;
+  bool answered_ = false; // the open box has been answered; its call has not returned
   bool ended_ = false;
+  struct KeptInput {
+    SceneId id;
+    Input in;
+    int control;
+    Key key;
+    WindowState state;
+  };
+  std::vector<KeptInput> kept_; // in the order the player gave it
+  bool replaying_ = false;
   Size workArea_; // none reported: a maximized window keeps its design size
-  std::uint64_t nextSerial_ = 1;
+  SceneId nextSerial_ = 1;
   std::uint64_t eventsDelivered_ = 0;
 };
 

@@ -11,75 +11,50 @@
 // time, performance.now() the clock; the beep through Web Audio; the end of the
 // program, with a way to play again.
 //
+// Takes from the runtime, as the other front ends do: whether any input counts.
+// Every pointer event, key, edit, close and window state goes to the runtime's one
+// gate under the scene's id, which refuses it after the end, while a box is open
+// or once the scene has gone, and puts back a refused edit or focus; this file
+// only finds the scene's controls for the hit test.
+//
 // Does not, or differently from the desktop:
 // - positions are the page's: a window opens at its design position in the
 //   page, not on the screen, and a maximized one fills the page;
 // - no minimize to a taskbar: a minimized window is a bar at the bottom of the
 //   page, which a click restores, and the player cannot minimize or maximize;
+// - while a box waits for OK the module is suspended and cannot be called: the
+//   page makes everything but the box inert, as the desktop's application-modal
+//   box does, so no input arrives as the box closes;
 // - the beep sounds only after the first gesture (a click or a key) on the page,
 //   as browsers allow; until then the title beeps silently and says so;
 // - typed text falls back to the browser's Japanese face for glyphs the game's
 //   own texts never use, since the page carries only those.
+//
+// The page and the module speak by name: every message to the page is one JSON
+// object whose "op" names what the page does with it, and the page learns the
+// numbers of the pointer events, keys and window states it sends back from the
+// first message ("protocol"), made from the model's own enumerations.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "look/look.h"
 #include "runtime/runtime.h"
 #include "scenes/scenes.h"
+#include "web/message.h"
 
 namespace {
 
 using namespace forms;
-
-// ---- What page.js does for the wasm side ----------------------------------
-// Scenes are named by their serial, which a fresh load never reuses; controls by
-// their index in the scene's definition.
+using forms::web::Message;
 
 // clang-format off
-EM_JS(void, page_role, (const char* role, const char* css), { botoronPage.role(UTF8ToString(role), UTF8ToString(css)); });
-EM_JS(void, page_face, (const char* face, const char* families, int isDefault), {
-  botoronPage.face(UTF8ToString(face), UTF8ToString(families), isDefault !== 0);
-});
-EM_JS(void, page_caption_metrics, (double pitchEm, double baselineEm), { botoronPage.captionMetrics(pitchEm, baselineEm); });
-EM_JS(void, page_scene, (int serial, const char* name, const char* caption, int left, int top, int width, int height,
-                         int state, const char* back, const char* picture), {
-  botoronPage.scene(serial, UTF8ToString(name), UTF8ToString(caption), left, top, width, height, state,
-                    UTF8ToString(back), UTF8ToString(picture));
-});
-EM_JS(void, page_control, (int serial, int index, int kind, const char* name, int container, int z), {
-  botoronPage.control(serial, index, kind, UTF8ToString(name), container, z);
-});
-EM_JS(void, page_ring, (int serial, int index, const char* topLeft, const char* bottomRight), {
-  botoronPage.ring(serial, index, UTF8ToString(topLeft), UTF8ToString(bottomRight));
-});
-EM_JS(void, page_line, (int serial, int index, int container, int x1, int y1, int x2, int y2, const char* colour,
-                        int width), {
-  botoronPage.line(serial, index, container, x1, y1, x2, y2, UTF8ToString(colour), width);
-});
-EM_JS(void, page_geometry, (int serial, int index, int left, int top, int width, int height), {
-  botoronPage.geometry(serial, index, left, top, width, height);
-});
-EM_JS(void, page_colours, (int serial, int index, const char* back, const char* fore), {
-  botoronPage.colours(serial, index, UTF8ToString(back), UTF8ToString(fore));
-});
-EM_JS(void, page_font, (int serial, int index, const char* face, int pixels, int bold, int italic, int underline,
-                        int strike), {
-  botoronPage.font(serial, index, UTF8ToString(face), pixels, bold !== 0, italic !== 0, underline !== 0, strike !== 0);
-});
-EM_JS(void, page_text, (int serial, int index, const char* text), { botoronPage.text(serial, index, UTF8ToString(text)); });
-EM_JS(void, page_picture, (int serial, int index, const char* file), {
-  botoronPage.picture(serial, index, UTF8ToString(file));
-});
-EM_JS(void, page_visible, (int serial, int index, int visible), { botoronPage.visible(serial, index, visible !== 0); });
-EM_JS(void, page_shown, (int serial), { botoronPage.shown(serial); });
-EM_JS(void, page_destroyed, (int serial), { botoronPage.destroyed(serial); });
-EM_JS(void, page_focus, (int serial, int index), { botoronPage.focus(serial, index); });
-EM_JS(void, page_beep, (), { botoronPage.beep(); });
-EM_JS(void, page_schedule, (double ms), { botoronPage.schedule(ms); });
-EM_JS(void, page_ended, (), { botoronPage.ended(); });
+// Everything the page draws or changes comes through here.
+EM_JS(void, page_post, (const char* message), { botoronPage.receive(JSON.parse(UTF8ToString(message))); });
 // The one call that waits: it returns when the player has closed the box, and
 // Asyncify keeps the handler's stack meanwhile. page.js calls nothing in here
 // until it has returned.
@@ -87,6 +62,11 @@ EM_ASYNC_JS(void, page_box, (const char* title, const char* prompt), {
   await botoronPage.box(UTF8ToString(title), UTF8ToString(prompt));
 });
 // clang-format on
+
+void post(const Message& m) { page_post(m.text().c_str()); }
+
+// What the page reports of the pointer over a scene's client area.
+enum class Pointer : std::uint8_t { Move, Press, Release };
 
 const char* roleName(look::Role role) {
   switch (role) {
@@ -134,6 +114,28 @@ std::string css(const look::Paint& p) {
   return hex(std::get<look::Rgb>(p));
 }
 
+// {"name": number, ...} for the values of an enumeration, by the names the model gives them.
+template <class E, std::size_t N> std::string namesOf(const Named<E> (&table)[N]) {
+  std::string out = "{";
+  for (const Named<E>& n : table) {
+    if (out.size() > 1) {
+      out.push_back(',');
+    }
+    Message::quoteInto(out, n.name);
+    out += ":" + std::to_string(static_cast<int>(n.value));
+  }
+  return out + "}";
+}
+
+constexpr Named<Pointer> kPointerNames[] = {
+    {Pointer::Move, "move"}, {Pointer::Press, "press"}, {Pointer::Release, "release"}};
+
+// Whether a number the page sent is one of the values it was told.
+template <class E, std::size_t N> bool known(int v, const Named<E> (&table)[N]) {
+  return std::any_of(std::begin(table), std::end(table),
+                     [v](const Named<E>& n) { return static_cast<int>(n.value) == v; });
+}
+
 class WebClock final : public Clock {
 public:
   [[nodiscard]] Time now() const override {
@@ -141,110 +143,102 @@ public:
   }
 };
 
-int serialOf(const Scene& s) { return static_cast<int>(s.serial()); }
+Message to(std::string_view op, const Scene& s) {
+  Message m(op);
+  m.id("serial", s.serial());
+  return m;
+}
+
+Message to(std::string_view op, const Scene& s, int control) {
+  Message m = to(op, s);
+  m.integer("index", control);
+  return m;
+}
 
 class WebFrontend final : public Frontend {
 public:
   WebFrontend() : runtime_(scenes::catalog(), clock_, random_) { runtime_.attach(*this); }
 
-  Runtime& runtime() { return runtime_; }
-
   void start() {
+    post(Message("protocol")
+             .json("kinds", namesOf(kKindNames))
+             .json("states", namesOf(kWindowStateNames))
+             .json("keys", namesOf(kKeyNames))
+             .json("pointer", namesOf(kPointerNames)));
     for (const look::Role r : look::kRoles) {
-      page_role(roleName(r), hex(look::classic(r)).c_str());
+      post(Message("role").str("name", roleName(r)).str("css", hex(look::classic(r))));
     }
     for (const std::string_view face : look::kNamedFaces) {
-      std::string families;
+      // The page always draws in the faces it carries, whose caption metrics it
+      // sets; the player's own faces only lend glyphs that those lack.
+      std::string families(look::carriedFor(face).family);
       for (const std::string_view f : look::standIns(face)) {
-        families += families.empty() ? "" : ",";
-        families += f;
+        if (f != look::carriedFor(face).family) {
+          families += ",";
+          families += f;
+        }
       }
-      page_face(std::string(face).c_str(), families.c_str(), face == look::kDefaultFont.face ? 1 : 0);
+      post(Message("face")
+               .str("face", face)
+               .str("families", families)
+               .flag("isDefault", face == look::kDefaultFont.face));
     }
-    page_caption_metrics(look::kCaptionLinePitchEm, look::kCaptionBaselineEm);
+    post(Message("captionMetrics")
+             .number("pitchEm", look::kCaptionLinePitchEm)
+             .number("baselineEm", look::kCaptionBaselineEm));
     runtime_.start();
-  }
-
-  Scene* bySerial(int serial) const {
-    for (Scene* s : runtime_.loaded()) {
-      if (serialOf(*s) == serial) {
-        return s;
-      }
-    }
-    return nullptr;
   }
 
   // Pointer input at a point of a scene's client area, in CSS pixels; the client
   // size is the one the page gives it now (a maximized window fills the page).
-  void pointer(int serial, int what, double x, double y, double width, double height) {
-    Scene* s = bySerial(serial);
-    if (s == nullptr || !s->visible()) {
-      return;
+  void pointer(SceneId id, int what, double x, double y, double width, double height) {
+    const Scene* s = runtime_.find(id);
+    if (s == nullptr || !known(what, kPointerNames)) {
+      return; // its window is already gone
     }
     const int hit =
         hitTest(s->controls(), static_cast<Twips>(width * kTwipsPerPixel),
                 static_cast<Twips>(height * kTwipsPerPixel), PointF{x * kTwipsPerPixel, y * kTwipsPerPixel});
-    // Which kind takes which event, and where the focus goes, is the runtime's.
-    switch (what) {
-    case kMove:
-      runtime_.mouseMove(*s, hit);
+    switch (static_cast<Pointer>(what)) {
+    case Pointer::Move:
+      runtime_.mouseMove(id, hit);
       break;
-    case kPress:
-      pressed_ = {serial, hit};
-      runtime_.focus(*s, hit);
+    case Pointer::Press:
+      pressed_ = {id, hit};
+      runtime_.focus(id, hit);
       break;
-    case kRelease: {
+    case Pointer::Release: {
       // A click is a press and a release on the same control, as on the desktop.
-      const bool same = pressed_.serial == serial && pressed_.control == hit;
+      const bool same = pressed_.id == id && pressed_.control == hit;
       pressed_ = {};
       if (same) {
-        runtime_.click(*s, hit);
+        runtime_.click(id, hit);
       }
       break;
     }
-    default:
-      break;
     }
   }
 
-  // The one place keys become the runtime's input: Tab and Shift+Tab, and Enter or
-  // Space on a focused button (the page sends either as one press). The control the
-  // browser has focused is reported first, should the player have moved it natively.
-  void key(int serial, int focused, int which) {
-    Scene* s = bySerial(serial);
-    if (s == nullptr || !s->visible()) {
+  // A key the runtime gives a meaning to. The control the browser has focused is
+  // reported first, should the player have moved it natively.
+  void key(SceneId id, int focused, int which) {
+    const Scene* s = runtime_.find(id);
+    if (!known(which, kKeyNames)) {
       return;
     }
-    if (focused >= 0 && focused != s->focus()) {
-      runtime_.focus(*s, focused);
+    if (s != nullptr && focused >= 0 && focused != s->focus()) {
+      runtime_.focus(id, focused);
     }
-    runtime_.key(*s, which == kTab ? Key::Tab : which == kBackTab ? Key::BackTab : Key::Enter);
+    runtime_.key(id, static_cast<Key>(which));
   }
 
-  void typed(int serial, int control, std::string text) {
-    Scene* s = bySerial(serial);
-    if (s == nullptr || control < 0 || static_cast<std::size_t>(control) >= s->controls().size()) {
-      return;
-    }
-    if (s->control(control).kind() == Kind::TextBox && !runtime_.typed(*s, control, std::move(text))) {
-      // Not taken: the box shows what the scene holds.
-      page_text(serial, control, s->control(control).text.c_str());
+  void typed(SceneId id, int control, std::string text) { runtime_.typed(id, control, std::move(text)); }
+  void windowState(SceneId id, int state) {
+    if (known(state, kWindowStateNames)) {
+      runtime_.windowStateChanged(id, static_cast<WindowState>(state));
     }
   }
-
-  // The player restored a window from its bar (the page has no other state change).
-  void windowState(int serial, int state) {
-    if (Scene* s = bySerial(serial); s != nullptr && state >= 0 && state <= 2) {
-      runtime_.windowStateChanged(*s, static_cast<WindowState>(state));
-    }
-  }
-
-  void close(int serial) {
-    if (Scene* s = bySerial(serial)) {
-      runtime_.closeRequested(*s);
-    }
-  }
-
+  void close(SceneId id) { runtime_.closeRequested(id); }
   void service() { runtime_.serviceTimers(); }
 
   // After every call from the page: the next tick's time, once the handler that
@@ -254,21 +248,26 @@ public:
       return;
     }
     const auto due = runtime_.nextDue();
-    if (!due) {
-      page_schedule(-1);
-      return;
+    double ms = -1;
+    if (due) {
+      ms = std::max(0.0, std::chrono::duration<double, std::milli>(*due - clock_.now()).count());
     }
-    const double ms = std::chrono::duration<double, std::milli>(*due - clock_.now()).count();
-    page_schedule(ms < 0 ? 0 : ms);
+    post(Message("schedule").number("ms", ms));
   }
 
   // Frontend
   void created(Scene& scene) override {
     const SceneDef& d = scene.def();
-    const int serial = serialOf(scene);
-    page_scene(serial, std::string(d.name).c_str(), std::string(d.caption).c_str(), look::pixels(d.left),
-               look::pixels(d.top), look::pixels(d.width), look::pixels(d.height), static_cast<int>(d.state),
-               css(look::backOf(d)).c_str(), pictureOf(d.picture).c_str());
+    post(to("scene", scene)
+             .str("name", d.name)
+             .str("caption", d.caption)
+             .integer("left", look::pixels(d.left))
+             .integer("top", look::pixels(d.top))
+             .integer("width", look::pixels(d.width))
+             .integer("height", look::pixels(d.height))
+             .str("state", nameOf(d.state))
+             .str("back", css(look::backOf(d)))
+             .str("picture", pictureOf(d.picture)));
     const auto& controls = scene.controls();
     std::vector<int> z(controls.size(), 0);
     int level = 1; // 0 is the surface the lines are drawn on
@@ -278,50 +277,48 @@ public:
     // Containers before what they contain, so that each finds its parent.
     for (int pass = 0; pass < 2; ++pass) {
       for (std::size_t i = 0; i < controls.size(); ++i) {
-        const Control& c = controls[i];
-        if ((c.container >= 0) != (pass == 1)) {
-          continue;
+        if ((controls[i].container >= 0) == (pass == 1)) {
+          build(scene, static_cast<int>(i), z[i]);
         }
-        build(scene, static_cast<int>(i), z[i]);
       }
     }
   }
 
+  // The window in the runtime's state: the design's at the first show, and a
+  // minimized one brought back as it was by a later show.
   void shown(Scene& scene) override {
-    page_shown(serialOf(scene));
+    post(to("shown", scene).str("state", nameOf(scene.windowState())));
     if (scene.focus() >= 0) {
-      page_focus(serialOf(scene), scene.focus());
+      post(to("focus", scene, scene.focus()));
     }
   }
 
-  void destroyed(Scene& scene) override { page_destroyed(serialOf(scene)); }
+  void destroyed(Scene& scene) override { post(to("destroyed", scene)); }
 
   void changed(Scene& scene, int control, Property what) override {
-    const int serial = serialOf(scene);
     if (what == Property::Focus) {
       if (control >= 0) {
-        page_focus(serial, control);
+        post(to("focus", scene, control));
       }
       return;
     }
     const Control& c = scene.control(control);
     switch (what) {
     case Property::Text:
-      page_text(serial, control, c.text.c_str());
+      post(to("text", scene, control).str("text", c.text));
       break;
     case Property::Caption:
-      page_text(serial, control, c.caption.c_str());
+      post(to("text", scene, control).str("text", c.caption));
       break;
     case Property::Visible:
-      page_visible(serial, control, c.visible ? 1 : 0);
+      post(to("visible", scene, control).flag("visible", c.visible));
       break;
     case Property::Position:
       place(scene, control);
       break;
     case Property::Picture:
-      page_picture(serial, control, pictureOf(c.picture).c_str());
+      post(to("picture", scene, control).str("file", pictureOf(c.picture)));
       break;
-    case Property::Interval:
     case Property::Focus:
       break;
     }
@@ -329,17 +326,15 @@ public:
 
   void messageBox(std::string_view title, std::string_view prompt) override {
     page_box(std::string(title).c_str(), std::string(prompt).c_str());
+    runtime_.boxAnswered();
   }
 
-  void beep() override { page_beep(); }
+  void beep() override { post(Message("beep")); }
   void timersChanged() override { settle(); }
   void ended() override {
-    page_schedule(-1);
-    page_ended();
+    post(Message("schedule").number("ms", -1));
+    post(Message("ended"));
   }
-
-  static constexpr int kMove = 0, kPress = 1, kRelease = 2;
-  static constexpr int kTab = 0, kBackTab = 1; // any other key presses the focused button
 
 private:
   static std::string pictureOf(std::string_view asset) {
@@ -348,30 +343,40 @@ private:
 
   static void place(const Scene& scene, int i) {
     const Control& c = scene.control(i);
-    page_geometry(serialOf(scene), i, look::pixels(c.left), look::pixels(c.top), look::pixels(c.width),
-                  look::pixels(c.height));
+    post(to("geometry", scene, i)
+             .integer("left", look::pixels(c.left))
+             .integer("top", look::pixels(c.top))
+             .integer("width", look::pixels(c.width))
+             .integer("height", look::pixels(c.height)));
   }
 
   static void build(const Scene& scene, int i, int z) {
-    const int serial = serialOf(scene);
     const Control& c = scene.control(i);
     const ControlDef& d = *c.def;
-    page_control(serial, i, static_cast<int>(c.kind()), std::string(c.name()).c_str(), c.container, z);
+    post(to("control", scene, i)
+             .str("kind", nameOf(c.kind()))
+             .str("name", c.name())
+             .integer("container", c.container)
+             .integer("z", z));
     switch (c.kind()) {
-    case Kind::Line: {
-      const look::Rgb ink = look::kLineColour;
-      page_line(serial, i, c.container, look::pixels(d.x1), look::pixels(d.y1), look::pixels(d.x2),
-                look::pixels(d.y2), hex(ink).c_str(), look::kLinePixels);
+    case Kind::Line:
+      post(to("line", scene, i)
+               .integer("container", c.container)
+               .integer("x1", look::pixels(d.x1))
+               .integer("y1", look::pixels(d.y1))
+               .integer("x2", look::pixels(d.x2))
+               .integer("y2", look::pixels(d.y2))
+               .str("colour", hex(look::kLineColour))
+               .integer("width", look::kLinePixels));
       return;
-    }
     case Kind::Timer:
-      page_visible(serial, i, 0);
+      post(to("visible", scene, i).flag("visible", false));
       return;
     case Kind::PictureBox:
       for (const look::Ring& r : look::kSunkenRings) {
-        page_ring(serial, i, css(r.topLeft).c_str(), css(r.bottomRight).c_str());
+        post(to("ring", scene, i).str("topLeft", css(r.topLeft)).str("bottomRight", css(r.bottomRight)));
       }
-      page_picture(serial, i, pictureOf(c.picture).c_str());
+      post(to("picture", scene, i).str("file", pictureOf(c.picture)));
       break;
     case Kind::Label:
     case Kind::TextBox:
@@ -379,20 +384,25 @@ private:
       break;
     }
     place(scene, i);
-    page_colours(serial, i, css(look::backOf(d)).c_str(), css(look::foreOf(d)).c_str());
+    post(to("colours", scene, i).str("back", css(look::backOf(d))).str("fore", css(look::foreOf(d))));
     const Font f = look::fontOf(d.font);
-    page_font(serial, i, std::string(f.face).c_str(), look::pixelsOfPoints(f.points), look::isBold(f) ? 1 : 0,
-              f.italic ? 1 : 0, f.underline ? 1 : 0, f.strikethrough ? 1 : 0);
+    post(to("font", scene, i)
+             .str("face", f.face)
+             .integer("pixels", look::pixelsOfPoints(f.points))
+             .flag("bold", look::isBold(f))
+             .flag("italic", f.italic)
+             .flag("underline", f.underline)
+             .flag("strike", f.strikethrough));
     if (c.kind() == Kind::TextBox) {
-      page_text(serial, i, c.text.c_str());
+      post(to("text", scene, i).str("text", c.text));
     } else if (c.kind() != Kind::PictureBox) {
-      page_text(serial, i, c.caption.c_str());
+      post(to("text", scene, i).str("text", c.caption));
     }
-    page_visible(serial, i, c.visible ? 1 : 0);
+    post(to("visible", scene, i).flag("visible", c.visible));
   }
 
   struct Pressed {
-    int serial = 0;
+    SceneId id = 0; // no scene has id 0
     int control = -2;
   };
 
@@ -404,11 +414,14 @@ private:
 
 WebFrontend* front = nullptr;
 
+// Serials reach the page as numbers, exact up to 2^53, and come back as doubles.
+SceneId idOf(double serial) { return serial < 1 ? 0 : static_cast<SceneId>(serial); }
+
 } // namespace
 
 // ---- What the page calls -------------------------------------------------
 // Each runs what the input asks, then sets the next tick. While a box is open the
-// page calls none of them.
+// page calls none of them: the module is suspended inside the box's call.
 
 extern "C" {
 
@@ -420,28 +433,29 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
   front->settle();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_pointer(int serial, int what, double x, double y, double width, double height) {
-  front->pointer(serial, what, x, y, width, height);
+EMSCRIPTEN_KEEPALIVE void web_pointer(double serial, int what, double x, double y, double width,
+                                      double height) {
+  front->pointer(idOf(serial), what, x, y, width, height);
   front->settle();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_key(int serial, int focused, int which) {
-  front->key(serial, focused, which);
+EMSCRIPTEN_KEEPALIVE void web_key(double serial, int focused, int which) {
+  front->key(idOf(serial), focused, which);
   front->settle();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_typed(int serial, int control, const char* text) {
-  front->typed(serial, control, text);
+EMSCRIPTEN_KEEPALIVE void web_typed(double serial, int control, const char* text) {
+  front->typed(idOf(serial), control, text);
   front->settle();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_close(int serial) {
-  front->close(serial);
+EMSCRIPTEN_KEEPALIVE void web_close(double serial) {
+  front->close(idOf(serial));
   front->settle();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_window(int serial, int state) {
-  front->windowState(serial, state);
+EMSCRIPTEN_KEEPALIVE void web_window(double serial, int state) {
+  front->windowState(idOf(serial), state);
   front->settle();
 }
 

@@ -8,19 +8,24 @@ im-letter  Caught in the maze, the letter of apology is typed through ibus and
            in the box while the box's text (as the accessibility bus reads it) is
            still empty, the candidate window opens beside the box, and the
            committed Japanese is the box's text; "ok" ends the program with 0.
+im-letter-fcitx
+           The same letter typed through fcitx5 and mozc (fcitx5's own Qt input
+           context, QT_IM_MODULE=fcitx), with the same checks.
 im-water   The story to the water level, where full-width "１０" is typed through
            the input method into the stopwatch's display, and "ストップ" judges
            it: the model reads full-width digits as the number, so it is just
            right ("ちょうどいいぞ！ok", the half-full bottle) and the thrower
            choice follows.
 a11y-game  What a screen reader finds in the real game: the title label, the
-           shop's instruction and button, the untitled maze window, the walls
-           coming in at "開始" and the box's prompt when a wall is touched.
+           shop's instruction and button, the untitled maze window by the name a
+           screen reader gives it, the walls coming in at "開始" and the box's
+           prompt when a wall is touched.
 
     assistive.py --game build/botoron --assets assets --shots build/e2e-shots PLAY
 
-The input method plays need ibus, ibus-mozc and dbus-run-session; run as root
-they play as the user nobody (mozc does not work for root). Timed steps are those
+The input method plays need ibus and ibus-mozc, or fcitx5, fcitx5-mozc and
+fcitx5-frontend-qt6, and dbus-run-session; run as root they play as the user
+nobody (mozc does not work for root). Timed steps are those
 of play.py (the dry ice on the way to the water level); typing is not timed.
 """
 
@@ -36,12 +41,14 @@ sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import bus
 import runner
 import story
-from atspi import Node, Reader, find
+from atspi import Node, Reader, find, prompt_of
 from session import BOX_TITLE, Failure, Window, stop_process
 from story import FORM9_OK, FORM9_TEXT, FORM10_BOTTLE, FORM10_STOP, Player, centre, dark_pixels, rect_px
 from xsession import XSession
 
 FORM10_DISPLAY = (2160, 3600, 1095, 270)   # Text1, the stopwatch's display
+# The untitled scenes as a screen reader names them.
+MAZE, WATER = "線の迷路", "水の量"
 # "gomennasai" as mozc converts it; either writing is the apology.
 APOLOGIES = ("ごめんなさい", "御免なさい")
 # Mozc's own settings for ibus: switched on from the start, not in direct input.
@@ -57,45 +64,104 @@ active_on_launch: True
 """
 
 
+# fcitx5's own settings: mozc beside the plain keyboard, and every input context
+# switched on from the start, so typing composes with mozc at once.
+FCITX_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=mozc
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=mozc
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+FCITX_CONFIG = """[Behavior]
+ActiveByDefault=True
+ShareInputState=All
+"""
+
+
 # ---- the desktop services around the game ------------------------------------
 
 @contextlib.contextmanager
 def services(s: XSession, play_name: str):
-    """The accessibility bus for every play; ibus with mozc for the typing ones."""
+    """The accessibility bus for every play; an input method with mozc for the
+    typing ones: fcitx5 for those whose name ends in -fcitx, ibus for the others."""
     bus.start_accessibility_bus(s.env)
     s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
     if not play_name.startswith("im-"):
         yield
         return
-    config = Path(s.env["XDG_CONFIG_HOME"])
-    (config / "mozc").mkdir(parents=True, exist_ok=True)
-    (config / "mozc" / "ibus_config.textproto").write_text(MOZC_IBUS_CONFIG)
+    with (fcitx5 if play_name.endswith("-fcitx") else ibus)(s):
+        yield
+
+
+@contextlib.contextmanager
+def input_method(s: XSession, name: str, config: Path, command: list[str], ready, module: str):
+    """An input method's daemon for the play, and Qt's input context for it once
+    `ready(env)` says the daemon takes mozc (it returns that and what was said)."""
     mark = f"BOTORON_E2E_IME={config}"
     env = dict(s.env, BOTORON_E2E_IME=str(config))
-    daemon = s.spawn(["ibus-daemon", "--replace", "--single", "--panel=disable", "--emoji-extension=disable"],
-                     "ibus.log", env)
+    daemon = s.spawn(command, f"{name}.log", env)
     try:
-        # The engine for every input context, once the daemon answers. (Asked to
-        # switch, `ibus engine` reports failure until the engine has started.)
         said = ""
 
-        def engine_is_mozc() -> bool:
+        def answered() -> bool:
             nonlocal said
-            subprocess.run(["ibus", "engine", "mozc-jp"], env=env, capture_output=True, timeout=20)
-            r = subprocess.run(["ibus", "engine"], env=env, capture_output=True, timeout=20)
-            said = (r.stdout + r.stderr).decode("utf-8", "replace").strip()
-            return said == "mozc-jp"
+            ok, said = ready(env)
+            return ok and daemon.poll() is None
 
         try:
-            s.wait(engine_is_mozc, 20, "ibus to take mozc as its engine", every=0.2)
+            s.wait(answered, 20, f"{name} to take mozc", every=0.2)
         except Failure as e:
-            raise Failure(f"{e}; ibus says its engine is {said!r}") from None
-        s.log("ibus is running with mozc")
-        s.env["QT_IM_MODULE"] = "ibus"
+            raise Failure(f"{e}; {name} says {said!r}") from None
+        s.log(f"{name} is running with mozc")
+        s.env["QT_IM_MODULE"] = module
         yield
     finally:
         stop_process(daemon)
-        bus.end_started_with(mark)  # the engine and mozc's server, which outlive the daemon
+        bus.end_started_with(mark)  # mozc's server (and ibus's engine), which outlive the daemon
+
+
+def ibus(s: XSession):
+    config = Path(s.env["XDG_CONFIG_HOME"])
+    (config / "mozc").mkdir(parents=True, exist_ok=True)
+    (config / "mozc" / "ibus_config.textproto").write_text(MOZC_IBUS_CONFIG)
+
+    def engine_is_mozc(env) -> tuple[bool, str]:
+        # The engine for every input context, once the daemon answers. (Asked to
+        # switch, `ibus engine` reports failure until the engine has started.)
+        subprocess.run(["ibus", "engine", "mozc-jp"], env=env, capture_output=True, timeout=20)
+        r = subprocess.run(["ibus", "engine"], env=env, capture_output=True, timeout=20)
+        said = (r.stdout + r.stderr).decode("utf-8", "replace").strip()
+        return said == "mozc-jp", said
+
+    return input_method(s, "ibus", config, ["ibus-daemon", "--replace", "--single", "--panel=disable",
+                                            "--emoji-extension=disable"], engine_is_mozc, "ibus")
+
+
+def fcitx5(s: XSession):
+    config = Path(s.env["XDG_CONFIG_HOME"]) / "fcitx5"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "profile").write_text(FCITX_PROFILE)
+    (config / "config").write_text(FCITX_CONFIG)
+
+    def answers(env) -> tuple[bool, str]:
+        # mozc is in its profile and every input context starts with it: fcitx5 need only answer.
+        r = subprocess.run(["fcitx5-remote", "-a"], env=env, capture_output=True, timeout=20)
+        return r.returncode == 0, (r.stdout + r.stderr).decode("utf-8", "replace").strip()
+
+    # Its classic panel draws the candidates under X; what a desktop session adds is left out.
+    return input_method(s, "fcitx5", config, ["fcitx5", "--replace",
+                                              "--disable=wayland,waylandim,kimpanel,notificationitem"],
+                        answers, "fcitx")
 
 
 def viewable(s: XSession) -> dict[int, tuple[int, int, int, int]]:
@@ -208,15 +274,15 @@ def play_im_water(p: Player) -> None:
     r = Reader(s.proc.pid)
     s.click_tw(f10, *centre(FORM10_DISPLAY))
     s.xdotool("key", "ctrl+a")  # the "0" goes as the composition starts
-    type_through_ime(p, r, f10, "", FORM10_DISPLAY, "10", candidates=False)
+    type_through_ime(p, r, f10, WATER, FORM10_DISPLAY, "10", candidates=False)
     s.shot("water-pre-edit", f10)
     s.xdotool("key", "Return")  # commit as composed: full-width digits
-    r.wait(lambda: text_of(r, "") == "１０", 5, "the display to read １０")
+    r.wait(lambda: text_of(r, WATER) == "１０", 5, "the display to read １０")
     s.shot("water-typed", f10)
     s.click_tw(f10, *centre(FORM10_STOP))
     b = s.wait_box()
     # The model reads "１０" as 10: just right.
-    prompt = r.wait(lambda: next((w.description for w in r.windows() if w.role == "alert"), None), 5,
+    prompt = r.wait(lambda: next((prompt_of(w) for w in r.windows() if w.role == "alert"), None), 5,
                     "the box on the accessibility bus")
     if prompt != "ちょうどいいぞ！ok":
         raise Failure(f"the stop on １０ said {prompt!r}, not ちょうどいいぞ！ok")
@@ -245,29 +311,30 @@ def play_a11y_game(p: Player) -> None:
         raise Failure(f"Form2 does not read as its instruction and 進入！！:\n{shop.show()}")
     s.log(f"Form2 reads: {kinds}")
     f3 = p.enter_maze(f2)
-    maze = r.wait(lambda: frame_of(r, ""), 5, "the untitled maze on the accessibility bus")
+    maze = r.wait(lambda: frame_of(r, MAZE), 5, "the untitled maze on the accessibility bus")
     if [c.name for c in maze.children if c.role == "push button"] != ["開始"] or any(
             c.role == "image" for c in maze.children):
         raise Failure(f"the waiting maze shows more than its instruction and 開始:\n{maze.show()}")
     if frame_of(r, "Form4") is None:
         raise Failure("Form4, minimized, is not on the accessibility bus")
     p.start_maze(f3, None)
-    r.wait(lambda: (m := frame_of(r, "")) and sum(c.role == "image" for c in m.children) == 9
+    r.wait(lambda: (m := frame_of(r, MAZE)) and sum(c.role == "image" for c in m.children) == 9
            and not any(c.role == "push button" for c in m.children)
            and any(c.name == "ゴール" for c in m.children), 5, "the walls and the goal, and 開始 gone")
     p.touch_wall(f3)
     b = s.wait_box()
     alert = r.wait(lambda: next((w for w in r.windows() if w.role == "alert"), None), 5, "the box on the bus")
-    if (alert.name, alert.description) != (BOX_TITLE, "見つかりました"):
-        raise Failure(f"the box reads {alert.name!r} / {alert.description!r}")
+    if (alert.name, alert.description, prompt_of(alert)) != (BOX_TITLE, "", "見つかりました"):
+        raise Failure(f"the box reads {alert.name!r} / {alert.description!r} / {prompt_of(alert)!r}:\n{alert.show()}")
     s.shot("box-maze-found", b)
     s.close_box(b)
     p.fresh_maze(f3, None)
-    r.wait(lambda: (m := frame_of(r, "")) and [c.name for c in m.children if c.role == "push button"] == ["開始"],
+    r.wait(lambda: (m := frame_of(r, MAZE)) and [c.name for c in m.children if c.role == "push button"] == ["開始"],
            5, "the rebuilt maze with 開始 on the bus")
 
 
-PLAYS = {"im-letter": play_im_letter, "im-water": play_im_water, "a11y-game": play_a11y_game}
+PLAYS = {"im-letter": play_im_letter, "im-letter-fcitx": play_im_letter, "im-water": play_im_water,
+         "a11y-game": play_a11y_game}
 
 
 def relaunch(args):

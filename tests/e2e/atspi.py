@@ -25,11 +25,13 @@ class Node:
     text: str | None = None      # a text box's text
     states: frozenset[str] | None = frozenset()  # in an expected tree, None: any
     children: list["Node"] = field(default_factory=list)
+    labelled_by: tuple[str, ...] = ()  # the names of the labels a text box is labelled by
 
     def show(self, depth: int = 0) -> str:
         text = f" text={self.text!r}" if self.text is not None else ""
         desc = f" description={self.description!r}" if self.description else ""
-        line = f"{'  ' * depth}{self.role} {self.name!r}{desc}{text} [{' '.join(sorted(self.states or ()))}]"
+        by = f" labelled by {list(self.labelled_by)}" if self.labelled_by else ""
+        line = f"{'  ' * depth}{self.role} {self.name!r}{desc}{text}{by} [{' '.join(sorted(self.states or ()))}]"
         return "\n".join([line, *(c.show(depth + 1) for c in self.children)])
 
 
@@ -103,12 +105,15 @@ class Reader:
                                                    (p.STATE_FOCUSED, "focused")) if states.contains(state))
         role = acc.getRoleName()
         text = None
+        by: tuple[str, ...] = ()
         if role == "text":
             t = acc.queryText()
             text = t.getText(0, t.characterCount)
+            by = tuple(r.getTarget(i).name for r in acc.getRelationSet()
+                       if r.getRelationType() == p.RELATION_LABELLED_BY for i in range(r.getNTargets()))
         kids = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
         return Node(role, acc.name or "", acc.description or "", text, names,
-                    [self.node(k) for k in kids if k is not None])
+                    [self.node(k) for k in kids if k is not None], by)
 
     def windows(self) -> list[Node]:
         """The program's windows that are on the screen (frames and alerts), as nodes."""
@@ -141,6 +146,12 @@ class Reader:
     def heard(self, pred: Callable[[Event], bool]) -> list[Event]:
         self.pump()
         return [e for e in self.events if pred(e)]
+
+
+def prompt_of(alert: Node) -> str | None:
+    """A box's prompt: the one label in it with something to say."""
+    said = [c.name for c in alert.children if c.role == "label" and c.name]
+    return said[0] if len(said) == 1 else None
 
 
 def find(nodes: list[Node], pred: Callable[[Node], bool]) -> Node | None:

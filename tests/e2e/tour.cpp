@@ -38,24 +38,6 @@ using namespace forms::qt;
 
 namespace {
 
-QString kindName(Kind k) {
-  switch (k) {
-  case Kind::PictureBox:
-    return QStringLiteral("PictureBox");
-  case Kind::Label:
-    return QStringLiteral("Label");
-  case Kind::TextBox:
-    return QStringLiteral("TextBox");
-  case Kind::CommandButton:
-    return QStringLiteral("CommandButton");
-  case Kind::Timer:
-    return QStringLiteral("Timer");
-  case Kind::Line:
-    return QStringLiteral("Line");
-  }
-  return {};
-}
-
 QJsonObject sceneState(const Scene& s, const SceneWindow* w) {
   QJsonArray controls;
   const auto& cs = s.controls();
@@ -65,7 +47,7 @@ QJsonObject sceneState(const Scene& s, const SceneWindow* w) {
     const Control& c = cs[static_cast<std::size_t>(i)];
     controls.append(QJsonObject{
         {QStringLiteral("name"), qs(c.name())},
-        {QStringLiteral("kind"), kindName(c.kind())},
+        {QStringLiteral("kind"), QString::fromUtf8(nameOf(c.kind()))},
         {QStringLiteral("container"),
          c.container < 0 ? QJsonValue() : QJsonValue(qs(cs[static_cast<std::size_t>(c.container)].name()))},
         {QStringLiteral("caption"), qs(c.caption)},
@@ -131,9 +113,9 @@ private:
       const std::string control = cmd.at(2).toString().toStdString();
       const int index = s->def().indexOf(control);
       if (what == QStringLiteral("click")) {
-        rt.click(*s, index);
+        rt.click(s->serial(), index);
       } else if (what == QStringLiteral("move")) {
-        rt.mouseMove(*s, index);
+        rt.mouseMove(s->serial(), index);
       } else if (what == QStringLiteral("set")) {
         ControlRef ref = s->ctl(control);
         const QString property = cmd.at(3).toString();

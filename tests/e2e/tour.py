@@ -8,13 +8,17 @@ model holds: every control, whether it is shown (its own Visible and its
 containers'), whether any of it lies in the client area, its caption, text and
 picture. The tree that pyatspi reads from the bus must match it:
 
-- each scene's window a frame named by its caption (nothing for the untitled ones);
+- each scene's window a frame named by its caption (the untitled ones by what
+  they are, as a screen reader says them) and described by the captions of the
+  labels in sight, in TabIndex order, but for a label that names a text box;
 - in it, the shown controls in TabIndex order, and only those: a label by its
-  caption, a button by its caption, a text box with its text, a picture box as
-  an image named by the description of its picture (assets/descriptions.txt),
-  holding what the picture box holds; no lines, no timers;
+  caption, a button by its caption, a text box with its text (the letter's
+  labelled by its label), a picture box as an image named by the description of
+  its picture (assets/descriptions.txt), holding what the picture box holds; no
+  lines, no timers;
 - a label or picture outside the client area not showing;
-- a message box an alert named by the game's title and described by its prompt.
+- a message box an alert named by the game's title, with no description, and its
+  prompt the one label in it.
 
 Then the changes a screen reader must hear of: walls made visible come in and the
 start button goes (children-changed), captions set by a handler and a picture
@@ -39,6 +43,11 @@ from atspi import ROLES, Node, Reader, find
 from session import BOX_TITLE, Failure
 from story import Player
 from xsession import XSession
+
+# What the untitled scenes are called to a screen reader.
+SPOKEN_NAMES = {"Form3": "線の迷路", "Form10": "水の量", "Form12": "爆弾なげ"}
+# The text boxes a label names, and the label: the letter's, beside it.
+NAMED_BY = {("Form9", "Text1"): "Label1"}
 # Every scene the story shows; Form15 is in the catalogue but nothing loads it.
 SCENES = [f"Form{i}" for i in range(1, 17) if i != 15]
 
@@ -59,14 +68,19 @@ class Expect:
         self.described = described
 
     def frame(self, scene: dict) -> Node:
-        return Node("frame", scene["caption"], states=None, children=self.inside(scene["controls"], None))
+        naming = {label for (name, _), label in NAMED_BY.items() if name == scene["name"]}
+        labels = sorted((c for c in scene["controls"] if c["kind"] == "Label" and c["exposed"] and c["onscreen"]
+                         and c["caption"] and c["name"] not in naming), key=lambda c: c["tab"])
+        return Node("frame", scene["caption"] or SPOKEN_NAMES[scene["name"]],
+                    "\n".join(c["caption"] for c in labels), states=None,
+                    children=self.inside(scene["name"], scene["controls"], None))
 
-    def inside(self, controls: list[dict], container: str | None) -> list[Node]:
+    def inside(self, scene: str, controls: list[dict], container: str | None) -> list[Node]:
         shown = [c for c in controls if c["container"] == container and c["exposed"] and c["kind"] in ROLES]
         shown.sort(key=lambda c: c["tab"])  # stable: the definition's order among equals
-        return [self.control(c, controls) for c in shown]
+        return [self.control(scene, c, controls) for c in shown]
 
-    def control(self, c: dict, controls: list[dict]) -> Node:
+    def control(self, scene: str, c: dict, controls: list[dict]) -> Node:
         kind = c["kind"]
         name = {"Label": c["caption"], "CommandButton": c["caption"], "TextBox": "",
                 "PictureBox": self.described.get(c["picture"], "")}[kind]
@@ -74,8 +88,11 @@ class Expect:
             raise Failure(f"{c['picture']} has no description in assets/descriptions.txt")
         # Only the controls the game paints itself say whether they are on screen.
         states = frozenset({"visible", "showing"} if c["onscreen"] else ()) if kind in ("Label", "PictureBox") else None
+        label = NAMED_BY.get((scene, c["name"]))
+        by = tuple(o["caption"] for o in controls if o["name"] == label)
         return Node(ROLES[kind], name, text=c["text"] if kind == "TextBox" else None, states=states,
-                    children=self.inside(controls, c["name"]) if kind == "PictureBox" else [])
+                    children=self.inside(scene, controls, c["name"]) if kind == "PictureBox" else [],
+                    labelled_by=by)
 
 
 def difference(want: Node, got: Node, where: str) -> str | None:
@@ -83,6 +100,10 @@ def difference(want: Node, got: Node, where: str) -> str | None:
     here = f"{where} > {want.role} {want.name!r}"
     if (want.role, want.name) != (got.role, got.name):
         return f"{here}: found {got.role} {got.name!r}"
+    if want.description != got.description:
+        return f"{here}: described as {got.description!r}, not {want.description!r}"
+    if want.labelled_by != got.labelled_by:
+        return f"{here}: labelled by {list(got.labelled_by)}, not {list(want.labelled_by)}"
     if want.text is not None and want.text != got.text:
         return f"{here}: its text is {got.text!r}, not {want.text!r}"
     if want.states is not None and want.states != got.states & {"visible", "showing"}:
@@ -135,7 +156,9 @@ class Tour:
                 last = f"an alert is on the bus with no box open: {alerts[0].show()}"
                 return None
             if self.state["box"] is not None:
-                if [(a.name, a.description) for a in alerts] != [(BOX_TITLE, self.state["box"])]:
+                told = [(a.name, a.description, [c.name for c in a.children if c.role == "label" and c.name])
+                        for a in alerts]
+                if told != [(BOX_TITLE, "", [self.state["box"]])]:
                     last = f"the box {self.state['box']!r} is not the one alert: {[a.show() for a in alerts]}"
                     return None
             if len(frames) != len(wanted):

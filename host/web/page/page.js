@@ -1,24 +1,29 @@
 // The page's half of the browser front end: it builds and changes the elements
 // the wasm side asks for, and turns the player's input into its calls. It decides
 // nothing about the game: which control a pointer reaches, the focus order, what
-// a key does and when a timer ticks are all asked of the wasm side.
+// a key does, when a timer ticks and whether any input counts at all (while a box
+// is open, after the end, for a window that has gone) are all the wasm side's.
+//
+// Every message from the module comes through receive(), one JSON object whose
+// "op" names the function below that handles it; kinds and window states come by
+// name. The numbers the page sends back for pointer events, keys and window
+// states it learns from the module's first message, "protocol".
 'use strict';
 
 const botoronPage = (() => {
   const root = document.documentElement;
   const desk = document.getElementById('desk');
   const hint = document.getElementById('sound-hint');
-  const KIND = ['PictureBox', 'Label', 'TextBox', 'CommandButton', 'Timer', 'Line'];
-  const STATE = ['normal', 'minimized', 'maximized'];
   const SVG = 'http://www.w3.org/2000/svg';
+  let protocol = null; // {kinds, states, keys, pointer}: name -> number, from the module
 
   const scenes = new Map(); // serial -> {serial, name, el, client, controls, pos, state}
   const faces = new Map(); // face the scenes name -> its stand-in families, best first
   const fontFiles = new Map(); // stand-in family -> {buffer, ascent, descent}
   let pictures = {}; // picture file -> URL of its PNG
   let started = false;
-  let inside = false; // a call into the module is running
-  let boxOpen = false; // nothing calls into the module while a box waits for OK
+  let inside = false; // a call into the module is running: it cannot be called again
+  let boxOpen = false; // the module is suspended while a box waits for OK
   let over = false;
   let timer = 0;
   let zTop = 1;
@@ -27,8 +32,11 @@ const botoronPage = (() => {
 
   // ---- Calls into the module ----------------------------------------------
 
+  // The module can be called only while it runs (from its start to its end or
+  // abort), never from inside a call of its own, and not while it waits inside a
+  // box's call; the rest is its own to decide.
   function call(name, ...args) {
-    if (!started || inside || boxOpen || over) {
+    if (!started || over || inside || boxOpen) {
       return;
     }
     inside = true;
@@ -40,7 +48,7 @@ const botoronPage = (() => {
   }
 
   function callWithText(name, serial, index, text) {
-    if (!started || inside || boxOpen || over) {
+    if (!started || over || inside || boxOpen) {
       return;
     }
     const size = Module.lengthBytesUTF8(text) + 1;
@@ -111,12 +119,12 @@ const botoronPage = (() => {
 
   function pointerAt(s, what, e) {
     const r = s.client.getBoundingClientRect();
-    call('pointer', s.serial, what, e.clientX - r.left, e.clientY - r.top, r.width, r.height);
+    call('pointer', s.serial, protocol.pointer[what], e.clientX - r.left, e.clientY - r.top, r.width, r.height);
   }
 
   function dragBy(s, bar) {
     bar.addEventListener('pointerdown', (e) => {
-      if (e.button !== 0 || e.target.closest('.close') || boxOpen) {
+      if (e.button !== 0 || e.target.closest('.close')) {
         return;
       }
       const start = {x: e.clientX, y: e.clientY, left: s.pos.left, top: s.pos.top};
@@ -137,21 +145,25 @@ const botoronPage = (() => {
         bar.removeEventListener('pointercancel', up);
         if (!moved && s.state === 'minimized') {
           // A click on the bar of a minimized window restores it.
-          s.state = 'normal';
-          s.el.dataset.state = 'normal';
-          call('window', s.serial, STATE.indexOf('normal'));
-          place(s);
-          for (const o of scenes.values()) {
-            if (o.state === 'minimized') {
-              place(o);
-            }
-          }
+          setState(s, 'normal');
+          call('window', s.serial, protocol.states.normal);
         }
       };
       bar.addEventListener('pointermove', move);
       bar.addEventListener('pointerup', up);
       bar.addEventListener('pointercancel', up);
     });
+  }
+
+  function setState(s, state) {
+    s.state = state;
+    s.el.dataset.state = state;
+    place(s);
+    for (const o of scenes.values()) {
+      if (o !== s && o.state === 'minimized') {
+        place(o);
+      }
+    }
   }
 
   function surface(s, container) {
@@ -171,11 +183,20 @@ const botoronPage = (() => {
     },
     beepCount: 0,
 
-    role(name, css) {
+    // One message from the module: {op, ...}.
+    receive(m) {
+      page[m.op](m);
+    },
+
+    protocol(m) {
+      protocol = m;
+    },
+
+    role({name, css}) {
       root.style.setProperty('--role-' + name, css);
     },
 
-    face(face, list, isDefault) {
+    face({face, families: list, isDefault}) {
       faces.set(face, list.split(','));
       if (isDefault) {
         root.dataset.defaultFace = face;
@@ -183,7 +204,7 @@ const botoronPage = (() => {
       }
     },
 
-    captionMetrics(pitchEm, baselineEm) {
+    captionMetrics({pitchEm, baselineEm}) {
       // A label's lines are pitchEm apart with the baseline baselineEm below each
       // line's top at the most: faces of their own for labels, whose ascent and
       // descent make exactly that line at a line height of pitchEm.
@@ -200,11 +221,11 @@ const botoronPage = (() => {
       }
     },
 
-    scene(serial, name, caption, left, top, width, height, state, back, picture) {
+    scene({serial, name, caption, left, top, width, height, state, back, picture}) {
       const el = document.createElement('div');
       el.className = 'form';
       el.dataset.scene = name;
-      el.dataset.state = STATE[state] || 'normal';
+      el.dataset.state = state;
       el.hidden = true;
       el.setAttribute('role', 'dialog');
       el.setAttribute('aria-label', caption || name);
@@ -234,24 +255,20 @@ const botoronPage = (() => {
       scenes.set(serial, s);
       dragBy(s, bar);
       close.addEventListener('click', () => call('close', serial));
-      el.addEventListener('pointerdown', () => {
-        if (!boxOpen) {
-          toFront(s);
-        }
-      }, true);
+      el.addEventListener('pointerdown', () => toFront(s), true);
       client.addEventListener('pointermove', (e) => {
         for (const c of e.getCoalescedEvents ? e.getCoalescedEvents() : [e]) {
-          pointerAt(s, 0, c.clientX === undefined ? e : c);
+          pointerAt(s, 'move', c.clientX === undefined ? e : c);
         }
       });
       client.addEventListener('pointerdown', (e) => {
         if (e.button === 0) {
-          pointerAt(s, 1, e);
+          pointerAt(s, 'press', e);
         }
       });
       client.addEventListener('pointerup', (e) => {
         if (e.button === 0) {
-          pointerAt(s, 2, e);
+          pointerAt(s, 'release', e);
         }
       });
       // The design position is the client area's: the frame and the bar lie outside it.
@@ -266,11 +283,11 @@ const botoronPage = (() => {
       place(s);
     },
 
-    control(serial, index, kind, name, container, z) {
+    control({serial, index, kind, name, container, z}) {
       const s = sceneOf(serial);
       const parent = container < 0 ? s.client : s.controls[container].inner;
       let el;
-      switch (KIND[kind]) {
+      switch (kind) {
         case 'PictureBox':
           el = document.createElement('div');
           el.className = 'picture';
@@ -320,7 +337,7 @@ const botoronPage = (() => {
       s.controls[index] = el;
     },
 
-    ring(serial, index, topLeft, bottomRight) {
+    ring({serial, index, topLeft, bottomRight}) {
       const el = controlEl(serial, index);
       const ring = document.createElement('div');
       ring.className = 'ring';
@@ -332,7 +349,7 @@ const botoronPage = (() => {
       el.inner.style.inset = el.rings + 'px';
     },
 
-    line(serial, index, container, x1, y1, x2, y2, colour, width) {
+    line({serial, index, x1, y1, x2, y2, colour, width}) {
       const el = controlEl(serial, index);
       // Pixel centres, with square ends, so that both end pixels are drawn as on the desktop.
       el.setAttribute('x1', x1 + 0.5);
@@ -343,7 +360,7 @@ const botoronPage = (() => {
       el.setAttribute('stroke-width', width);
     },
 
-    geometry(serial, index, left, top, width, height) {
+    geometry({serial, index, left, top, width, height}) {
       const el = controlEl(serial, index);
       el.style.left = left + 'px';
       el.style.top = top + 'px';
@@ -351,7 +368,7 @@ const botoronPage = (() => {
       el.style.height = height + 'px';
     },
 
-    colours(serial, index, back, fore) {
+    colours({serial, index, back, fore}) {
       const el = controlEl(serial, index);
       (el.inner || el).style.backgroundColor = back;
       if (el.classList.contains('label')) {
@@ -359,7 +376,7 @@ const botoronPage = (() => {
       }
     },
 
-    font(serial, index, face, pixels, bold, italic, underline, strike) {
+    font({serial, index, face, pixels, bold, italic, underline, strike}) {
       const el = controlEl(serial, index);
       el.style.fontFamily = families(face, el.classList.contains('label'));
       el.style.fontSize = pixels + 'px';
@@ -369,7 +386,7 @@ const botoronPage = (() => {
       el.style.textDecoration = lines.length ? lines.join(' ') : 'none';
     },
 
-    text(serial, index, text) {
+    text({serial, index, text}) {
       const el = controlEl(serial, index);
       if (el instanceof HTMLInputElement) {
         if (el.value !== text) {
@@ -380,12 +397,12 @@ const botoronPage = (() => {
       }
     },
 
-    picture(serial, index, file) {
+    picture({serial, index, file}) {
       const el = controlEl(serial, index);
       el.inner.style.backgroundImage = file ? `url(${pictures[file]})` : 'none';
     },
 
-    visible(serial, index, visible) {
+    visible({serial, index, visible}) {
       const el = controlEl(serial, index);
       if (el instanceof SVGElement) {
         el.style.display = visible ? '' : 'none';
@@ -394,16 +411,12 @@ const botoronPage = (() => {
       }
     },
 
-    shown(serial) {
+    // In the state the runtime holds: a later show brings a minimized window back.
+    shown({serial, state}) {
       const s = sceneOf(serial);
-      if (s.shown && s.state === 'minimized') {
-        // A later show brings a minimized window back, as the desktop does.
-        s.state = 'normal';
-        s.el.dataset.state = 'normal';
-      }
       s.shown = true;
       s.el.hidden = false;
-      place(s);
+      setState(s, state);
       toFront(s);
       performance.mark('botoron:shown:' + s.name);
       if (s.name === 'Form1' && !titleMarked) {
@@ -414,7 +427,7 @@ const botoronPage = (() => {
       }
     },
 
-    destroyed(serial) {
+    destroyed({serial}) {
       const s = sceneOf(serial);
       if (!s) {
         return;
@@ -428,7 +441,7 @@ const botoronPage = (() => {
       }
     },
 
-    focus(serial, index) {
+    focus({serial, index}) {
       const el = controlEl(serial, index);
       if (el && el.focus) {
         el.focus({preventScroll: true});
@@ -452,7 +465,7 @@ const botoronPage = (() => {
       tone.stop(t + 0.05);
     },
 
-    schedule(ms) {
+    schedule({ms}) {
       clearTimeout(timer);
       timer = 0;
       if (ms >= 0) {
@@ -549,21 +562,20 @@ const botoronPage = (() => {
     return {s, index, el: index >= 0 ? active : null};
   }
 
+  // The box takes its own keys first (see box()); once the game is over no scene
+  // is left, and the page's own button takes them.
   document.addEventListener('keydown', (e) => {
-    if (boxOpen || over || !started) {
-      return;
-    }
     const at = focusedControl();
     if (!at) {
       return;
     }
     if (e.key === 'Tab') {
       e.preventDefault();
-      call('key', at.s.serial, at.index, e.shiftKey ? 1 : 0);
+      call('key', at.s.serial, at.index, e.shiftKey ? protocol.keys.BackTab : protocol.keys.Tab);
     } else if (e.key === 'Enter' && at.el && at.el.classList.contains('button')) {
       e.preventDefault();
       if (!e.repeat) {
-        call('key', at.s.serial, at.index, 2);
+        call('key', at.s.serial, at.index, protocol.keys.Enter);
       }
     } else if (e.key === ' ' && at.el && at.el.classList.contains('button')) {
       e.preventDefault(); // pressed on the key's release, as a push button is
@@ -571,13 +583,10 @@ const botoronPage = (() => {
   });
 
   document.addEventListener('keyup', (e) => {
-    if (boxOpen || over || !started || e.key !== ' ') {
-      return;
-    }
-    const at = focusedControl();
+    const at = e.key === ' ' ? focusedControl() : null;
     if (at && at.el && at.el.classList.contains('button')) {
       e.preventDefault();
-      call('key', at.s.serial, at.index, 2);
+      call('key', at.s.serial, at.index, protocol.keys.Space);
     }
   });
 

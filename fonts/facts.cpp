@@ -1,7 +1,8 @@
-// Run at build time: prints, as JSON, what the page's fonts are made from: the
-// stand-ins for each face the scenes name, and every caption and text of the
-// scene definitions. The scenes' handlers add their own texts, which the font
-// script reads from their sources.
+// Run at build time: prints, as JSON, what the faces the game carries are made
+// from: the stand-ins for each face the scenes name, the carried faces, and every
+// caption and text of the scene definitions. The scenes' handlers add their own
+// texts, which the cutting script reads from their sources. The desktop build runs
+// it natively, the page's build under node.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,26 +10,13 @@
 #include "look/look.h"
 #include "runtime/runtime.h"
 #include "scenes/scenes.h"
+#include "web/message.h"
 
 namespace {
 
 void printString(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (u < 0x20) {
-      constexpr const char* digits = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(digits[u >> 4U]);
-      out.push_back(digits[u & 0xFU]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
+  std::string out;
+  forms::web::Message::quoteInto(out, s);
   std::fputs(out.c_str(), stdout);
 }
 
@@ -51,7 +39,23 @@ int main() { // NOLINT(bugprone-exception-escape)
     }
     std::fputs("]", stdout);
   }
-  std::fputs("\n},\n\"texts\": [\n  ", stdout);
+  std::fputs("\n},\n\"carried\": [", stdout);
+  bool firstCarried = true;
+  for (const forms::look::CarriedFace& c : forms::look::carriedFaces()) {
+    std::fputs(firstCarried ? "\n  {" : ",\n  {", stdout);
+    firstCarried = false;
+    bool firstField = true;
+    for (const auto& [key, value] : {std::pair{"family", c.family}, std::pair{"file", c.file},
+                                     std::pair{"source", c.source}, std::pair{"package", c.package}}) {
+      std::fputs(firstField ? "" : ", ", stdout);
+      firstField = false;
+      printString(key);
+      std::fputs(": ", stdout);
+      printString(value);
+    }
+    std::fputs("}", stdout);
+  }
+  std::fputs("\n],\n\"texts\": [\n  ", stdout);
   printString(forms::Runtime::kTitle);
   for (const forms::SceneEntry& e : scenes::catalog()) {
     std::fputs(",\n  ", stdout);
