@@ -39,11 +39,12 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import bus
-import play
+import runner
 import story
 from atspi import Node, Reader, find, prompt_of
+from session import BOX_TITLE, Failure, Window, stop_process
 from story import FORM9_OK, FORM9_TEXT, FORM10_BOTTLE, FORM10_STOP, Player, centre, dark_pixels, rect_px
-from xsession import BOX_TITLE, Failure, Session, Window, child_setup, stop_process
+from xsession import XSession
 
 FORM10_DISPLAY = (2160, 3600, 1095, 270)   # Text1, the stopwatch's display
 # The untitled scenes as a screen reader names them.
@@ -90,7 +91,7 @@ ShareInputState=All
 # ---- the desktop services around the game ------------------------------------
 
 @contextlib.contextmanager
-def services(s: Session, play_name: str):
+def services(s: XSession, play_name: str):
     """The accessibility bus for every play; an input method with mozc for the
     typing ones: fcitx5 for those whose name ends in -fcitx, ibus for the others."""
     bus.start_accessibility_bus(s.env)
@@ -103,13 +104,12 @@ def services(s: Session, play_name: str):
 
 
 @contextlib.contextmanager
-def input_method(s: Session, name: str, config: Path, command: list[str], ready, module: str):
+def input_method(s: XSession, name: str, config: Path, command: list[str], ready, module: str):
     """An input method's daemon for the play, and Qt's input context for it once
     `ready(env)` says the daemon takes mozc (it returns that and what was said)."""
     mark = f"BOTORON_E2E_IME={config}"
     env = dict(s.env, BOTORON_E2E_IME=str(config))
-    daemon = subprocess.Popen(command, env=env, stdout=s._logfile(f"{name}.log"), stderr=subprocess.STDOUT,
-                              preexec_fn=child_setup)
+    daemon = s.spawn(command, f"{name}.log", env)
     try:
         said = ""
 
@@ -130,7 +130,7 @@ def input_method(s: Session, name: str, config: Path, command: list[str], ready,
         bus.end_started_with(mark)  # mozc's server (and ibus's engine), which outlive the daemon
 
 
-def ibus(s: Session):
+def ibus(s: XSession):
     config = Path(s.env["XDG_CONFIG_HOME"])
     (config / "mozc").mkdir(parents=True, exist_ok=True)
     (config / "mozc" / "ibus_config.textproto").write_text(MOZC_IBUS_CONFIG)
@@ -147,7 +147,7 @@ def ibus(s: Session):
                                             "--emoji-extension=disable"], engine_is_mozc, "ibus")
 
 
-def fcitx5(s: Session):
+def fcitx5(s: XSession):
     config = Path(s.env["XDG_CONFIG_HOME"]) / "fcitx5"
     config.mkdir(parents=True, exist_ok=True)
     (config / "profile").write_text(FCITX_PROFILE)
@@ -164,15 +164,15 @@ def fcitx5(s: Session):
                         answers, "fcitx")
 
 
-def viewable(s: Session) -> dict[int, tuple[int, int, int, int]]:
+def viewable(s: XSession) -> dict[int, tuple[int, int, int, int]]:
     """Every window on the root that is mapped now, with its rectangle on the screen."""
     out = {}
-    listing = s._run("xwininfo", "-root", "-children").stdout.decode("utf-8", "replace")
+    listing = s.run("xwininfo", "-root", "-children").stdout.decode("utf-8", "replace")
     for line in listing.splitlines():
         word = line.strip().split(" ", 1)[0]
         if not word.startswith("0x"):
             continue
-        info = s._run("xwininfo", "-id", word).stdout.decode("utf-8", "replace")
+        info = s.run("xwininfo", "-id", word).stdout.decode("utf-8", "replace")
         g = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l and not l.startswith("xwininfo"))
         if g.get("Map State", "").strip() == "IsViewable":
             out[int(word, 16)] = (int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]),
@@ -186,7 +186,7 @@ def on_screen(win: Window, r) -> tuple[int, int, int, int]:
     return (win.x + x0, win.y + y0, win.x + x1, win.y + y1)
 
 
-def save_region(s: Session, name: str, boxes: list[tuple[int, int, int, int]]) -> None:
+def save_region(s: XSession, name: str, boxes: list[tuple[int, int, int, int]]) -> None:
     """Saves the part of the screen that holds all the given boxes (x0, y0, x1, y1)."""
     x0 = max(min(b[0] for b in boxes) - 8, 0)
     y0 = max(min(b[1] for b in boxes) - 8, 0)
@@ -209,7 +209,7 @@ def text_of(r: Reader, scene: str) -> str | None:
     return box.text if box else None
 
 
-def candidate_beside(s: Session, before: dict, box: tuple[int, int, int, int]):
+def candidate_beside(s: XSession, before: dict, box: tuple[int, int, int, int]):
     """A window that opened since `before` and stands against the box's lower edge,
     starting under it: the input method's candidates."""
     for wid, (x, y, w, h) in viewable(s).items():
@@ -249,7 +249,7 @@ def type_through_ime(p: Player, r: Reader, win: Window, scene: str, r_box, keys:
 def play_im_letter(p: Player) -> None:
     """The letter typed in romaji, converted, committed; "ok" ends the program."""
     s = p.s
-    f9 = p.to_letter(play.caught_in_maze(p))
+    f9 = p.to_letter(story.caught_in_maze(p))
     r = Reader(s.proc.pid)
     s.click_tw(f9, *centre(FORM9_TEXT))
     s.wait(lambda: text_of(r, "Form9") == "", 5, "the empty letter on the accessibility bus")
@@ -342,4 +342,4 @@ def relaunch(args):
 
 
 if __name__ == "__main__":
-    sys.exit(play.main(PLAYS, __doc__, relaunch, services))
+    sys.exit(runner.main(XSession, PLAYS, __doc__, relaunch=relaunch, around_game=services))

@@ -27,9 +27,10 @@ import sys
 from pathlib import Path
 
 sys.dont_write_bytecode = True
-import play
+import runner
+from session import Failure
 from story import FORM2_ENTER, FORM2_PICTURE, Player, dark_pixels, expect_exit, inner_px, near, picture_shown, rect_px
-from xsession import Failure, Session
+from xsession import XSession
 
 # The installed families the game's built-in faces are cut from (host/look/look.cpp).
 SOURCES = ("RocknRoll One", "BIZ UDPGothic")
@@ -48,7 +49,7 @@ def regular_file(family: str) -> str:
     return files[0][1]
 
 
-def font_config(s: Session, name: str, files: list[str] | None, folder: Path | None = None) -> str:
+def font_config(s: XSession, name: str, files: list[str] | None, folder: Path | None = None) -> str:
     """A fontconfig file whose only fonts are `files` (linked into a folder of its
     own) or those of `folder`; an empty folder where both are None."""
     base = Path(s.tmp) / f"fonts-{name}"
@@ -76,7 +77,7 @@ def title_and_shop(p: Player, run: str):
     return title, shop
 
 
-def notices(s: Session) -> list[str]:
+def notices(s: XSession) -> list[str]:
     return [line for line in (s.outdir / "game.stderr").read_text(errors="replace").splitlines() if NOTICE in line]
 
 
@@ -118,7 +119,7 @@ def play_dejavu(p: Player) -> None:
 
 
 @contextlib.contextmanager
-def installed_faces(s: Session, _play: str):
+def installed_faces(s: XSession, _play: str):
     """The first run sees the installed faces the built-in ones are cut from, and no other."""
     s.env["FONTCONFIG_FILE"] = font_config(s, "installed", [regular_file(f) for f in SOURCES])
     yield
@@ -127,4 +128,4 @@ def installed_faces(s: Session, _play: str):
 PLAYS = {"no-fonts": play_no_fonts, "dejavu": play_dejavu}
 
 if __name__ == "__main__":
-    sys.exit(play.main(PLAYS, __doc__, around_game=installed_faces))
+    sys.exit(runner.main(XSession, PLAYS, __doc__, around_game=installed_faces))

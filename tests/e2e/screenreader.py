@@ -36,7 +36,6 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import time
 import unicodedata
@@ -45,11 +44,12 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import bus
-import play
+import runner
 import story
 from atspi import Reader, find
+from session import BOX_TITLE, Failure, Window, stop_process
 from story import FORM7_START, MAZE_WAY, Player, centre
-from xsession import BOX_TITLE, Failure, Session, Window, child_setup, stop_process
+from xsession import XSession
 
 HERE = Path(__file__).resolve().parent
 # Seconds a character takes to say: about a Japanese voice at Orca's usual rate.
@@ -124,7 +124,7 @@ class Ears:
 
 
 @contextlib.contextmanager
-def screen_reader(s: Session, play_name: str):
+def screen_reader(s: XSession, play_name: str):
     """The accessibility bus, speech-dispatcher with the transcript as its only voice,
     and Orca, up and talking before the game starts."""
     for tool in ("orca", "speech-dispatcher"):
@@ -150,8 +150,7 @@ def screen_reader(s: Session, play_name: str):
     args = ["orca", "--replace", "-u", str(prefs)]
     if os.environ.get("BOTORON_E2E_ORCA_DEBUG"):
         args += ["--debug-file", str(s.outdir / "orca-debug.out")]  # all it does, at length
-    orca = subprocess.Popen(args, env=env, stdout=s._logfile("orca.log"),
-                            stderr=subprocess.STDOUT, preexec_fn=child_setup)
+    orca = s.spawn(args, "orca.log", env)
     s.ears = Ears(spoken)
     try:
         # Its greeting, said to the end: Orca listens to the bus from then on.
@@ -168,7 +167,7 @@ def screen_reader(s: Session, play_name: str):
 class Listener(Player):
     """A player who cannot see: keys where the keyboard reaches, and an ear on Orca."""
 
-    def __init__(self, s: Session):
+    def __init__(self, s: XSession):
         super().__init__(s)
         self.ears: Ears = s.ears
         self.t: float = s.listening_since  # when the last step began
@@ -353,4 +352,4 @@ def relaunch(args):
 
 
 if __name__ == "__main__":
-    sys.exit(play.main(PLAYS, __doc__, relaunch, screen_reader))
+    sys.exit(runner.main(XSession, PLAYS, __doc__, relaunch=relaunch, around_game=screen_reader))
