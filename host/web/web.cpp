@@ -65,8 +65,9 @@ EM_ASYNC_JS(void, page_box, (const char* title, const char* prompt), {
 
 void post(const Message& m) { page_post(m.text().c_str()); }
 
-// What the page reports of the pointer over a scene's client area.
-enum class Pointer : std::uint8_t { Move, Press, Release };
+// What the page reports of the pointer over a scene's client area. Cancel ends a
+// press without a click: the browser took a finger's drag for itself (a scroll).
+enum class Pointer : std::uint8_t { Move, Press, Release, Cancel };
 
 const char* roleName(look::Role role) {
   switch (role) {
@@ -135,10 +136,12 @@ std::string_view nameOf(Pointer p) {
     return "press";
   case Pointer::Release:
     return "release";
+  case Pointer::Cancel:
+    return "cancel";
   }
   return "";
 }
-constexpr Pointer kPointers[] = {Pointer::Move, Pointer::Press, Pointer::Release};
+constexpr Pointer kPointers[] = {Pointer::Move, Pointer::Press, Pointer::Release, Pointer::Cancel};
 
 // Whether a number the page sent is one of the values it was told.
 template <class E, std::size_t N> bool known(int v, const E (&values)[N]) {
@@ -194,8 +197,11 @@ public:
     runtime_.start();
   }
 
-  // Pointer input at a point of a scene's client area, in CSS pixels; the client
-  // size is the one the page gives it now (a maximized window fills the page).
+  // Pointer input at a point of a scene's client area, in the scene's own pixels
+  // (15 twips each, whatever the page's scale); the client size is the one the
+  // page gives it now: a maximized window fills the page, and where its controls
+  // reach further it scrolls, so the size is then what it scrolls over and the
+  // point is measured from that area's corner.
   void pointer(SceneId id, int what, double x, double y, double width, double height) {
     const Scene* s = runtime_.find(id);
     if (s == nullptr || !known(what, kPointers)) {
@@ -221,6 +227,9 @@ public:
       }
       break;
     }
+    case Pointer::Cancel:
+      pressed_ = {};
+      break;
     }
   }
 

@@ -9,6 +9,7 @@ beyond that port; the client speaks to its one page over the page's WebSocket.
 
 from __future__ import annotations
 
+import email.utils
 import functools
 import gzip
 import http.server
@@ -41,7 +42,8 @@ FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-
 # Types the page's files need (the machine's own table may lack some).
 TYPES = {".wasm": "application/wasm", ".woff2": "font/woff2", ".js": "text/javascript", ".mjs": "text/javascript",
          ".json": "application/json", ".html": "text/html; charset=utf-8", ".bmp": "image/bmp", ".png": "image/png",
-         ".ico": "image/x-icon", ".svg": "image/svg+xml", ".css": "text/css", ".data": "application/octet-stream"}
+         ".ico": "image/x-icon", ".svg": "image/svg+xml", ".css": "text/css", ".data": "application/octet-stream",
+         ".webmanifest": "application/manifest+json"}
 
 
 class ProtocolError(Exception):
@@ -62,14 +64,19 @@ _GONE = ("Cannot find context with specified id", "Execution context was destroy
 class Server:
     """A static server for one folder on 127.0.0.1, in a thread of its own.
 
-    With `compress`, every file is sent gzip'd at level 9 to a browser that
-    accepts it, as a compressing web server would; `sent` counts the bytes of
-    each file and of its body as sent."""
+    As most static servers do, it dates every file and answers a browser that
+    already holds the same file with "not modified"; the browser is told to ask
+    each time (no-cache), so it never uses a copy of an older build. With
+    `compress`, every file is sent gzip'd at level 9 to a browser that accepts it,
+    as a compressing web server would. `sent` lists every answer: the path, the
+    bytes of the file and the bytes of the body sent (none for "not modified").
+    A path in `refused` is answered "not found", as by a server without it."""
 
     def __init__(self, root: Path, compress: bool = False):
         self.root = Path(root)
         self.compress = compress
-        self.sent: dict[str, tuple[int, int]] = {}  # path: bytes of the file, bytes of the body sent
+        self.sent: list[tuple[str, int, int]] = []
+        self.refused: set[str] = set()
         self._gz: dict[Path, bytes] = {}
         server = self
 
@@ -80,23 +87,43 @@ class Server:
                 pass
 
             def end_headers(self):
-                self.send_header("Cache-Control", "no-store")
+                self.send_header("Cache-Control", "no-cache")
                 super().end_headers()
 
             def send_head(self):
+                if self.path.split("?")[0] in server.refused:
+                    self.send_error(404)
+                    return None
                 path = Path(self.translate_path(self.path))
                 if path.is_dir():
                     path = path / "index.html"
+                size = path.stat().st_size if path.is_file() else 0
                 if not (server.compress and path.is_file() and "gzip" in self.headers.get("Accept-Encoding", "")):
-                    return super().send_head()
+                    body = super().send_head()
+                    server.sent.append((self.path, size, size if body is not None else 0))
+                    return body
+                modified = int(path.stat().st_mtime)
+                if self._unchanged_since(modified):
+                    self.send_response(304)
+                    self.end_headers()
+                    server.sent.append((self.path, size, 0))
+                    return None
                 body = server.gzipped(path)
                 self.send_response(200)
                 self.send_header("Content-Type", self.guess_type(str(path)))
                 self.send_header("Content-Encoding", "gzip")
                 self.send_header("Content-Length", str(len(body)))
+                self.send_header("Last-Modified", self.date_time_string(modified))
                 self.end_headers()
-                server.sent[self.path] = (path.stat().st_size, len(body))
+                server.sent.append((self.path, size, len(body)))
                 return _Bytes(body)
+
+            def _unchanged_since(self, modified: int) -> bool:
+                since = self.headers.get("If-Modified-Since")
+                try:
+                    return since is not None and email.utils.parsedate_to_datetime(since).timestamp() >= modified
+                except (TypeError, ValueError):
+                    return False
 
         self.httpd = _Quiet(("127.0.0.1", 0), functools.partial(Handler, directory=str(root)))
         self.port = self.httpd.server_address[1]
