@@ -109,8 +109,7 @@ private:
     case Op::Key: {
       const std::string name = sceneName(e.scene);
       const auto k = static_cast<Key>(e.arg % 4);
-      static constexpr std::array<const char*, 4> kKeys = {"Tab", "Space", "Enter", "Escape"};
-      note(std::string("key ") + kKeys[static_cast<std::size_t>(k)] + " in " + name);
+      note("key " + std::string(nameOf(k)) + " in " + name);
       h_.key(name, k);
       break;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -263,28 +264,26 @@ TEST_F(RuntimeTest, ALookUpFromOutsideAnyHandlerLoadsNothing) {
   EXPECT_TRUE(h.log().empty());
 }
 
+namespace forms {
+// Answers by name in a failing test's report.
+void PrintTo(Answer a, std::ostream* os) { *os << nameOf(a); }
+} // namespace forms
+
 namespace {
 
 // Every kind of input, in the order a row of the table below lists their answers.
 constexpr std::array<Input, 7> kInputs = {Input::Click, Input::Move,        Input::Key,  Input::Focus,
                                           Input::Type,  Input::WindowState, Input::Close};
 
-// The probe's scene with a label and a box of its own that a player can reach.
+// The probe's scene with its box in reach of the player, and a label.
 const SceneDef& gateDef() {
-  static const SceneDef def{
-      .name = "G",
-      .caption = "G",
-      .width = 3000,
-      .height = 3000,
-      .controls =
-          {
-              timer("Timer1", 0),
-              button("Command1", 0, 0, 1000, 500, "box").tab(1),
-              button("Command2", 0, 600, 1000, 500, "count").tab(0),
-              textBox("Text1", 0, 1200, 1000, 300, "0").tab(2),
-              label("Label1", 1200, 0, 1000, 500, "label"),
-          },
-  };
+  static const SceneDef def = [] {
+    SceneDef d = probeDef();
+    d.name = "G";
+    d.controls[static_cast<std::size_t>(d.indexOf("Text1"))].visible = true;
+    d.controls.push_back(label("Label1", 1200, 0, 1000, 500, "label"));
+    return d;
+  }();
   return def;
 }
 

@@ -4,36 +4,6 @@
 
 namespace forms {
 
-std::string_view nameOf(Kind k) {
-  switch (k) {
-  case Kind::PictureBox:
-    return "PictureBox";
-  case Kind::Label:
-    return "Label";
-  case Kind::TextBox:
-    return "TextBox";
-  case Kind::CommandButton:
-    return "CommandButton";
-  case Kind::Timer:
-    return "Timer";
-  case Kind::Line:
-    return "Line";
-  }
-  return "";
-}
-
-std::string_view nameOf(WindowState s) {
-  switch (s) {
-  case WindowState::Normal:
-    return "normal";
-  case WindowState::Minimized:
-    return "minimized";
-  case WindowState::Maximized:
-    return "maximized";
-  }
-  return "";
-}
-
 ControlDef pictureBox(std::string_view name, Twips l, Twips t, Twips w, Twips h) {
   ControlDef d;
   d.name = name;

@@ -2,6 +2,7 @@
 // geometry in twips, containment, stacking, hit testing and focus order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,11 +35,28 @@ struct Font {
   bool strikethrough = false;
 };
 
+// A value of an enumeration with the name it goes by outside the program (in a
+// message to the page, in a test's report), listed beside the enumeration.
+template <class E> struct Named {
+  E value;
+  std::string_view name;
+};
+template <class E, std::size_t N> constexpr std::string_view nameIn(const Named<E> (&table)[N], E value) {
+  for (const Named<E>& n : table) {
+    if (n.value == value) {
+      return n.name;
+    }
+  }
+  return {};
+}
+
 enum class Kind : std::uint8_t { PictureBox, Label, TextBox, CommandButton, Timer, Line };
-inline constexpr Kind kKinds[] = {Kind::PictureBox,    Kind::Label, Kind::TextBox,
-                                  Kind::CommandButton, Kind::Timer, Kind::Line};
-// As the definitions name the kinds: "PictureBox", "CommandButton", ...
-std::string_view nameOf(Kind k);
+// As the definitions name the kinds.
+inline constexpr Named<Kind> kKindNames[] = {
+    {Kind::PictureBox, "PictureBox"},       {Kind::Label, "Label"}, {Kind::TextBox, "TextBox"},
+    {Kind::CommandButton, "CommandButton"}, {Kind::Timer, "Timer"}, {Kind::Line, "Line"},
+};
+constexpr std::string_view nameOf(Kind k) { return nameIn(kKindNames, k); }
 
 // Picture boxes, text boxes and buttons are windowed: they lie above the labels
 // and lines of their container and can take the keyboard focus.
@@ -120,10 +138,12 @@ ControlDef timer(std::string_view name, std::int32_t interval, Twips l = 0, Twip
 ControlDef line(std::string_view name, Twips x1, Twips y1, Twips x2, Twips y2);
 
 enum class WindowState : std::uint8_t { Normal = 0, Minimized = 1, Maximized = 2 };
-inline constexpr WindowState kWindowStates[] = {WindowState::Normal, WindowState::Minimized,
-                                                WindowState::Maximized};
-// "normal", "minimized", "maximized".
-std::string_view nameOf(WindowState s);
+inline constexpr Named<WindowState> kWindowStateNames[] = {
+    {WindowState::Normal, "normal"},
+    {WindowState::Minimized, "minimized"},
+    {WindowState::Maximized, "maximized"},
+};
+constexpr std::string_view nameOf(WindowState s) { return nameIn(kWindowStateNames, s); }
 
 struct SceneDef {
   std::string_view name;

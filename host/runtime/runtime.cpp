@@ -460,44 +460,6 @@ void Runtime::releaseHeldTicks() {
   }
 }
 
-std::string_view nameOf(Key k) {
-  switch (k) {
-  case Key::Tab:
-    return "Tab";
-  case Key::Space:
-    return "Space";
-  case Key::Enter:
-    return "Enter";
-  case Key::Escape:
-    return "Escape";
-  case Key::BackTab:
-    return "BackTab";
-  }
-  return "";
-}
-
-std::string_view nameOf(Answer a) {
-  switch (a) {
-  case Answer::Taken:
-    return "taken";
-  case Answer::Kept:
-    return "kept";
-  case Answer::Ended:
-    return "ended";
-  case Answer::Gone:
-    return "gone";
-  case Answer::Unseen:
-    return "unseen";
-  case Answer::BoxOpen:
-    return "box open";
-  case Answer::Busy:
-    return "busy";
-  case Answer::NotTaken:
-    return "not taken";
-  }
-  return "?";
-}
-
 // The one gate: whether the instance takes an input of this kind now.
 Answer Runtime::admit(SceneId id, Input in) const {
   if (ended_) {

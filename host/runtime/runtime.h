@@ -52,9 +52,11 @@ enum class Property : std::uint8_t { Text, Visible, Caption, Position, Picture, 
 
 // The keys the runtime gives a meaning to; every other key is the focused text box's.
 enum class Key : std::uint8_t { Tab, Space, Enter, Escape, BackTab };
-inline constexpr Key kKeys[] = {Key::Tab, Key::Space, Key::Enter, Key::Escape, Key::BackTab};
-// "Tab", "Space", "Enter", "Escape", "BackTab".
-std::string_view nameOf(Key k);
+inline constexpr Named<Key> kKeyNames[] = {
+    {Key::Tab, "Tab"},       {Key::Space, "Space"},     {Key::Enter, "Enter"},
+    {Key::Escape, "Escape"}, {Key::BackTab, "BackTab"},
+};
+constexpr std::string_view nameOf(Key k) { return nameIn(kKeyNames, k); }
 
 // A loaded scene instance, as front ends name it: the serial of its load. A fresh
 // load never reuses one, so input meant for an instance that has since been unloaded
@@ -84,7 +86,12 @@ enum class Answer : std::uint8_t {
   Busy,     // a handler runs (a move, a focus or an edit is not kept)
   NotTaken, // that control (or the form) does not take this input
 };
-std::string_view nameOf(Answer a);
+inline constexpr Named<Answer> kAnswerNames[] = {
+    {Answer::Taken, "taken"}, {Answer::Kept, "kept"},          {Answer::Ended, "ended"},
+    {Answer::Gone, "gone"},   {Answer::Unseen, "unseen"},      {Answer::BoxOpen, "box open"},
+    {Answer::Busy, "busy"},   {Answer::NotTaken, "not taken"},
+};
+constexpr std::string_view nameOf(Answer a) { return nameIn(kAnswerNames, a); }
 
 struct Size {
   Twips width = 0, height = 0;

@@ -116,36 +116,25 @@ std::string css(const look::Paint& p) {
 }
 
 // {"name": number, ...} for the values of an enumeration, by the names the model gives them.
-template <class E, std::size_t N> std::string namesOf(const E (&values)[N]) {
+template <class E, std::size_t N> std::string namesOf(const Named<E> (&table)[N]) {
   std::string out = "{";
-  for (const E v : values) {
+  for (const Named<E>& n : table) {
     if (out.size() > 1) {
       out.push_back(',');
     }
-    Message::quoteInto(out, nameOf(v));
-    out += ":" + std::to_string(static_cast<int>(v));
+    Message::quoteInto(out, n.name);
+    out += ":" + std::to_string(static_cast<int>(n.value));
   }
   return out + "}";
 }
 
-std::string_view nameOf(Pointer p) {
-  switch (p) {
-  case Pointer::Move:
-    return "move";
-  case Pointer::Press:
-    return "press";
-  case Pointer::Release:
-    return "release";
-  case Pointer::Cancel:
-    return "cancel";
-  }
-  return "";
-}
-constexpr Pointer kPointers[] = {Pointer::Move, Pointer::Press, Pointer::Release, Pointer::Cancel};
+constexpr Named<Pointer> kPointerNames[] = {
+    {Pointer::Move, "move"}, {Pointer::Press, "press"}, {Pointer::Release, "release"}, {Pointer::Cancel, "cancel"}};
 
 // Whether a number the page sent is one of the values it was told.
-template <class E, std::size_t N> bool known(int v, const E (&values)[N]) {
-  return std::any_of(std::begin(values), std::end(values), [v](E e) { return static_cast<int>(e) == v; });
+template <class E, std::size_t N> bool known(int v, const Named<E> (&table)[N]) {
+  return std::any_of(std::begin(table), std::end(table),
+                     [v](const Named<E>& n) { return static_cast<int>(n.value) == v; });
 }
 
 class WebClock final : public Clock {
@@ -173,10 +162,10 @@ public:
 
   void start() {
     post(Message("protocol")
-             .json("kinds", namesOf(kKinds))
-             .json("states", namesOf(kWindowStates))
-             .json("keys", namesOf(kKeys))
-             .json("pointer", namesOf(kPointers)));
+             .json("kinds", namesOf(kKindNames))
+             .json("states", namesOf(kWindowStateNames))
+             .json("keys", namesOf(kKeyNames))
+             .json("pointer", namesOf(kPointerNames)));
     for (const look::Role r : look::kRoles) {
       post(Message("role").str("name", roleName(r)).str("css", hex(look::classic(r))));
     }
@@ -204,7 +193,7 @@ public:
   // point is measured from that area's corner.
   void pointer(SceneId id, int what, double x, double y, double width, double height) {
     const Scene* s = runtime_.find(id);
-    if (s == nullptr || !known(what, kPointers)) {
+    if (s == nullptr || !known(what, kPointerNames)) {
       return; // its window is already gone
     }
     const int hit =
@@ -237,7 +226,7 @@ public:
   // reported first, should the player have moved it natively.
   void key(SceneId id, int focused, int which) {
     const Scene* s = runtime_.find(id);
-    if (!known(which, kKeys)) {
+    if (!known(which, kKeyNames)) {
       return;
     }
     if (s != nullptr && focused >= 0 && focused != s->focus()) {
@@ -248,7 +237,7 @@ public:
 
   void typed(SceneId id, int control, std::string text) { runtime_.typed(id, control, std::move(text)); }
   void windowState(SceneId id, int state) {
-    if (known(state, kWindowStates)) {
+    if (known(state, kWindowStateNames)) {
       runtime_.windowStateChanged(id, static_cast<WindowState>(state));
     }
   }

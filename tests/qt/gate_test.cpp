@@ -56,21 +56,20 @@ public:
   Tally(Runtime& rt, const SceneDef& def) : Scene(rt, def) {}
 };
 
+// A small window at a place of its own holding one control.
+SceneDef oneControl(std::string_view name, Twips left, ControlDef control) {
+  return {.name = name,
+          .caption = name,
+          .left = left,
+          .top = 1500,
+          .width = 3000,
+          .height = 1500,
+          .controls = {std::move(control)}};
+}
+
 std::vector<SceneEntry> catalog() {
-  static const SceneDef again{.name = "Again",
-                              .caption = "Again",
-                              .left = 1500,
-                              .top = 1500,
-                              .width = 3000,
-                              .height = 1500,
-                              .controls = {button("Command1", 120, 120, 1500, 495, "again")}};
-  static const SceneDef tally{.name = "Tally",
-                              .caption = "Tally",
-                              .left = 6000,
-                              .top = 1500,
-                              .width = 3000,
-                              .height = 1500,
-                              .controls = {textBox("Text1", 120, 120, 1500, 285, "0")}};
+  static const SceneDef again = oneControl("Again", 1500, button("Command1", 120, 120, 1500, 495, "again"));
+  static const SceneDef tally = oneControl("Tally", 6000, textBox("Text1", 120, 120, 1500, 285, "0"));
   std::vector<SceneEntry> out = scenes::catalog();
   out.push_back({&again, [](Runtime& rt) { return std::make_unique<Again>(rt, again); }});
   out.push_back({&tally, [](Runtime& rt) { return std::make_unique<Tally>(rt, tally); }});
