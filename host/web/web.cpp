@@ -128,8 +128,10 @@ template <class E, std::size_t N> std::string namesOf(const Named<E> (&table)[N]
   return out + "}";
 }
 
-constexpr Named<Pointer> kPointerNames[] = {
-    {Pointer::Move, "move"}, {Pointer::Press, "press"}, {Pointer::Release, "release"}, {Pointer::Cancel, "cancel"}};
+constexpr Named<Pointer> kPointerNames[] = {{Pointer::Move, "move"},
+                                            {Pointer::Press, "press"},
+                                            {Pointer::Release, "release"},
+                                            {Pointer::Cancel, "cancel"}};
 
 // Whether a number the page sent is one of the values it was told.
 template <class E, std::size_t N> bool known(int v, const Named<E> (&table)[N]) {
