@@ -897,24 +897,64 @@ const botoronPage = (() => {
     document.getElementById('over').hidden = false;
   }
 
+  // ---- The page's files ------------------------------------------------------
+  // Fetched from the server; for a page opened as a file, which a browser lets
+  // fetch nothing, read from local.js, which the build writes beside the page
+  // (the pictures a file's page draws as it is).
+
+  let local = null; // path -> the file's JSON, or its bytes in base64
+
+  function script(src) {
+    return new Promise((resolve, reject) => {
+      const el = document.createElement('script');
+      el.src = src;
+      el.onload = resolve;
+      el.onerror = () => reject(new Error(`${src} did not load`));
+      document.body.append(el);
+    });
+  }
+
+  async function fetchJson(path) {
+    return local ? local[path] : (await fetch(path)).json();
+  }
+
+  async function fetchBytes(path) {
+    if (!local) {
+      return (await fetch(path)).arrayBuffer();
+    }
+    const text = atob(local[path]);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) {
+      bytes[i] = text.charCodeAt(i);
+    }
+    return bytes.buffer;
+  }
+
   async function boot() {
+    if (location.protocol === 'file:') {
+      await script('local.js');
+      local = window.botoronLocal;
+    }
     const runtimeReady = new Promise((resolve) => {
       window.Module = {
         onRuntimeInitialized: resolve,
         onAbort: failed,
         locateFile: (path) => path,
       };
+      if (local) {
+        Module.instantiateWasm = (imports, receive) => {
+          fetchBytes('botoron.wasm')
+            .then((bytes) => WebAssembly.instantiate(bytes, imports))
+            .then((r) => receive(r.instance, r.module), failed);
+          return {};
+        };
+      }
     });
-    const script = document.createElement('script');
-    script.src = 'botoron.js';
-    document.body.append(script);
-    const [fonts, pics] = await Promise.all([
-      fetch('fonts.json').then((r) => r.json()),
-      fetch('pictures.json').then((r) => r.json()),
-    ]);
+    script('botoron.js').catch(failed);
+    const [fonts, pics] = await Promise.all([fetchJson('fonts.json'), fetchJson('pictures.json')]);
     pictures = pics;
     await Promise.all(Object.entries(fonts).map(async ([family, f]) => {
-      const buffer = await fetch(f.file).then((r) => r.arrayBuffer());
+      const buffer = await fetchBytes(f.file);
       fontFiles.set(family, {buffer, ascent: f.ascent, descent: f.descent});
       const face = new FontFace(`botoron ${family}`, buffer);
       document.fonts.add(face);

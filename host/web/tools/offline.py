@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Writes the page's worker (sw.js) from its template: the list of files it keeps
-for playing offline, and a version made from their contents, so that every build
-that changes a file is a new worker with a copy of its own.
+"""Writes what lets the page play without a server's help.
 
-The files are those named on the command line, and every file of the page that
-the manifests given with --manifest name (the fonts and pictures the build made),
-so that a file left over from an earlier build is never kept."""
+sw.js, the worker, from its template: the list of files it keeps for playing
+offline, and a version made from their contents, so that every build that
+changes a file is a new worker with a copy of its own. The files are those named
+on the command line, and every file of the page that the manifests given with
+--manifest name (the fonts and pictures the build made), so that a file left
+over from an earlier build is never kept.
+
+local.js (--local), for a page opened as a file, which a browser lets fetch
+nothing: the manifests as they are, and the files the page fetches as bytes
+(--local-bytes, and every file that a --local-bytes-named-in manifest names) in
+base64, all in one script that sets botoronLocal."""
 import argparse
+import base64
 import hashlib
 import json
 import os
@@ -32,7 +39,13 @@ def main():
     ap.add_argument("--out", required=True, help="the worker to write")
     ap.add_argument("--manifest", action="append", default=[], help="a JSON file of the page naming more files")
     ap.add_argument("files", nargs="*", help="files of the page, relative to it")
+    ap.add_argument("--local", help="local.js to write")
+    ap.add_argument("--local-bytes", action="append", default=[], help="a file of the page local.js carries")
+    ap.add_argument("--local-bytes-named-in", action="append", default=[],
+                    help="a manifest of the page whose files local.js carries")
     args = ap.parse_args()
+    if args.local:
+        write_local(args)
 
     files = set(args.files)
     for m in args.manifest:
@@ -58,6 +71,23 @@ def main():
     text = text.replace("@FILES@", ", ".join(json.dumps(f) for f in kept))
     with open(args.out, "w", encoding="utf-8") as f:
         f.write(text)
+
+
+def write_local(args):
+    data = {}
+    for m in args.manifest:
+        with open(m, encoding="utf-8") as f:
+            data[os.path.relpath(m, args.page)] = json.load(f)
+    carried = set(args.local_bytes)
+    for m in args.local_bytes_named_in:
+        with open(m, encoding="utf-8") as f:
+            carried.update(named_files(json.load(f), args.page))
+    for name in sorted(carried):
+        with open(os.path.join(args.page, name), "rb") as f:
+            data[name] = base64.b64encode(f.read()).decode("ascii")
+    with open(args.local, "w", encoding="utf-8") as f:
+        f.write("// What the page fetches, for a page opened as a file. Written by the build.\n")
+        f.write("self.botoronLocal = " + json.dumps(data, ensure_ascii=False, separators=(",", ":")) + ";\n")
 
 
 if __name__ == "__main__":
