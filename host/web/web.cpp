@@ -4,12 +4,19 @@
 // Does: a window per shown scene at its design position, 15 twips to a CSS
 // pixel, with a caption bar, a close box and dragging by the bar; the
 // companion's minimized and the cans' maximized window state (a bar at the
-// bottom of the page, and the whole page); controls at their twip rectangles
-// with the model's stacking and clipping; every pointer event sent where the
-// model's hit test says; the message box, application-modal, blocking its
-// handler through Asyncify; timers on one setTimeout to the runtime's next due
-// time, performance.now() the clock; the beep through Web Audio; the end of the
-// program, with a way to play again.
+// bottom of the page, and the whole page, whose client area scrolls where the
+// cans reach past it); controls at their twip rectangles with the model's
+// stacking and clipping; every pointer event sent where the model's hit test
+// says; the message box, application-modal, blocking its handler through
+// Asyncify; timers on one setTimeout to the runtime's next due time,
+// performance.now() the clock; the beep through Web Audio; the end of the
+// program, with a way to play again. On a phone: a finger is the pointer (held
+// and moved over a window, the pointer moving; a tap, a click; a drag the
+// browser takes for a scroll, a press that ends without a click), a tap on a
+// text box opens the phone's keyboard and its composed text counts once
+// committed. The page installs as an app (its manifest and icons), plays
+// offline after one visit (a worker keeps its files, versioned by the build),
+// and plays opened as a file.
 //
 // Takes from the runtime, as the other front ends do: whether any input counts.
 // Every pointer event, key, edit, close and window state goes to the runtime's one
@@ -19,7 +26,12 @@
 //
 // Does not, or differently from the desktop:
 // - positions are the page's: a window opens at its design position in the
-//   page, not on the screen, and a maximized one fills the page;
+//   page, not on the screen, moved in just enough to lie on the page, and a
+//   maximized one fills the page;
+// - where the window just shown does not fit the page (a phone), page.js draws
+//   the whole desk smaller, at a scale that keeps the text readable and the
+//   pictures' pixels whole device pixels where the screen allows; the pointer
+//   still reaches this file in the scene's own pixels;
 // - no minimize to a taskbar: a minimized window is a bar at the bottom of the
 //   page, which a click restores, and the player cannot minimize or maximize;
 // - while a box waits for OK the module is suspended and cannot be called: the
