@@ -16,12 +16,10 @@ import subprocess
 import tempfile
 import time
 from pathlib import Path
-from typing import Any, Callable, TypeVar
+from typing import Any, Callable
 
 import cdp
 from cdp import ProtocolError, websocket
-
-T = TypeVar("T")
 
 # What Firefox answers about a document that a navigation threw away meanwhile.
 _GONE = ("no such frame", "no such handle", "no such node", "no such script", "invalid argument: Expected \"this\"")
@@ -41,11 +39,7 @@ PREFS = {
 }
 
 
-class DocumentGone(ProtocolError):
-    """A read began in a document that a reload replaced before it ended."""
-
-
-class Firefox:
+class Firefox(cdp.BrowserProcess):
     """One headless Firefox with a fresh profile, and its BiDi port."""
 
     def __init__(self, log: Path, size: tuple[int, int] = (1280, 1024), preexec: Callable | None = None):
@@ -80,29 +74,15 @@ class Firefox:
     def session(self) -> "Session":
         return Session(f"ws://127.0.0.1:{self.port}/session")
 
-    def running(self) -> bool:
-        return self.proc.poll() is None
-
-    def close(self) -> None:
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(5)
-        self.log.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Session:
+class Session(cdp.Connection):
     """A BiDi session on one browser, and its first top-level browsing context."""
 
+    gone = _GONE
+
     def __init__(self, url: str):
-        self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True, enable_multithread=True)
-        self.next_id = 0
-        self.events: list[dict] = []
-        self.listeners: list[Callable[[dict], None]] = []
+        super().__init__(url)
         self.capabilities = self.call("session.new", capabilities={})["capabilities"]
         self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
 
@@ -110,52 +90,11 @@ class Session:
     def version(self) -> str:
         return f"{self.capabilities.get('browserName', '')} {self.capabilities.get('browserVersion', '')}".strip()
 
-    def call(self, method: str, **params: Any) -> dict:
-        self.next_id += 1
-        mine = self.next_id
-        self.ws.send(json.dumps({"id": mine, "method": method, "params": params}))
-        while True:
-            msg = self._receive()
-            if msg.get("id") == mine:
-                if msg.get("type") == "error":
-                    text = f"{msg.get('error', '')}: {msg.get('message', '')}"
-                    raise (DocumentGone if text.startswith(_GONE) else ProtocolError)(f"{method}: {text}")
-                return msg.get("result", {})
+    def error_of(self, answer: dict) -> str | None:
+        return f"{answer.get('error', '')}: {answer.get('message', '')}" if answer.get("type") == "error" else None
 
-    def _receive(self) -> dict:
-        try:
-            msg = json.loads(self.ws.recv())
-        except (websocket.WebSocketException, OSError) as e:
-            raise ProtocolError(f"the browser's connection broke: {e}") from e
-        if msg.get("type") == "event":
-            self.events.append(msg)
-            for f in self.listeners:
-                f(msg)
-        return msg
-
-    def pump(self, seconds: float = 0.0) -> None:
-        """Takes in the events that came meanwhile, waiting up to `seconds` for one."""
-        self.ws.settimeout(max(seconds, 0.001))
-        try:
-            while True:
-                self._receive()
-                self.ws.settimeout(0.001)
-        except ProtocolError as e:
-            if not isinstance(e.__cause__, websocket.WebSocketTimeoutException):
-                raise
-        finally:
-            self.ws.settimeout(30)
-
-    def read(self, what: Callable[[], T], timeout: float = 10.0) -> T:
-        """`what`, tried again in the new document while a reload throws away the one it began in."""
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                return what()
-            except DocumentGone:
-                if time.monotonic() > deadline:
-                    raise
-                self.pump(0.05)
+    def is_event(self, msg: dict) -> bool:
+        return msg.get("type") == "event"
 
     def _result(self, r: dict) -> Any:
         if r.get("type") == "exception":
@@ -190,10 +129,7 @@ class Session:
             self.call("session.end")
         except ProtocolError:
             pass
-        try:
-            self.ws.close()
-        except (websocket.WebSocketException, OSError):
-            pass
+        super().close()
 
 
 def value_of(v: dict) -> Any:

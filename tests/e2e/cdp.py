@@ -169,7 +169,29 @@ class _Bytes:
         pass
 
 
-class Browser:
+class BrowserProcess:
+    """A browser run with a fresh profile of its own (`profile`, its output in
+    `log`); closing it ends it and removes the profile."""
+
+    proc: subprocess.Popen
+    profile: str
+
+    def running(self) -> bool:
+        return self.proc.poll() is None
+
+    def close(self) -> None:
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Browser(BrowserProcess):
     """One headless chromium with a fresh profile, and its DevTools port."""
 
     def __init__(self, log: Path, size: tuple[int, int] = (1280, 1024), preexec: Callable | None = None):
@@ -207,24 +229,14 @@ class Browser:
         with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/version", timeout=5) as r:
             return json.load(r).get("Browser", "")
 
-    def running(self) -> bool:
-        return self.proc.poll() is None
-
-    def close(self) -> None:
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(5)
-        self.log.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page:
-    """The DevTools protocol over one page's WebSocket: commands answered in
-    order, events kept for whoever asks for them."""
+class Connection:
+    """One automation protocol's WebSocket: commands answered in order, events
+    kept for whoever asks for them. A protocol says how its answers carry an
+    error and how its events are told from answers."""
+
+    gone: tuple[str, ...] = _GONE  # an error that begins so means the document went away
 
     def __init__(self, url: str):
         self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True,
@@ -233,24 +245,31 @@ class Page:
         self.events: list[dict] = []
         self.listeners: list[Callable[[dict], None]] = []
 
+    def error_of(self, answer: dict) -> str | None:
+        """The error an answer reports, or None."""
+        return (answer["error"].get("message") or "") if "error" in answer else None
+
+    def is_event(self, msg: dict) -> bool:
+        return "method" in msg
+
     def call(self, method: str, **params: Any) -> dict:
         self.next_id += 1
         mine = self.next_id
         self.ws.send(json.dumps({"id": mine, "method": method, "params": params}))
         while True:
             msg = self._receive()
-            if msg.get("id") == mine:
-                if "error" in msg:
-                    text = msg["error"].get("message") or ""
-                    raise (DocumentGone if text.startswith(_GONE) else ProtocolError)(f"{method}: {text}")
+            if msg.get("id") == mine and not self.is_event(msg):
+                text = self.error_of(msg)
+                if text is not None:
+                    raise (DocumentGone if text.startswith(self.gone) else ProtocolError)(f"{method}: {text}")
                 return msg.get("result", {})
 
     def _receive(self) -> dict:
         try:
             msg = json.loads(self.ws.recv())
         except (websocket.WebSocketException, OSError) as e:
-            raise ProtocolError(f"the page's connection broke: {e}") from e
-        if "method" in msg:
+            raise ProtocolError(f"the browser's connection broke: {e}") from e
+        if self.is_event(msg):
             self.events.append(msg)
             for f in self.listeners:
                 f(msg)
@@ -280,6 +299,16 @@ class Page:
                     raise
                 self.pump(0.05)
 
+    def close(self) -> None:
+        try:
+            self.ws.close()
+        except (websocket.WebSocketException, OSError):
+            pass
+
+
+class Page(Connection):
+    """The DevTools protocol over one page's WebSocket."""
+
     def evaluate(self, expression: str, await_promise: bool = False) -> Any:
         """The value of a JavaScript expression in the page (read, as a debugger would)."""
         r = self.read(lambda: self.call("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -287,12 +316,6 @@ class Page:
         if "exceptionDetails" in r:
             raise ProtocolError(f"evaluating in the page failed: {describe_exception(r['exceptionDetails'])}")
         return r["result"].get("value")
-
-    def close(self) -> None:
-        try:
-            self.ws.close()
-        except (websocket.WebSocketException, OSError):
-            pass
 
 
 def describe_exception(details: dict) -> str:
