@@ -70,9 +70,11 @@ class Server:
     `compress`, every file is sent gzip'd at level 9 to a browser that accepts it,
     as a compressing web server would. `sent` lists every answer: the path, the
     bytes of the file and the bytes of the body sent (none for "not modified").
-    A path in `refused` is answered "not found", as by a server without it."""
+    A path in `refused` is answered "not found", as by a server without it. The
+    port is a free one, or `port` (a page's origin, and so what its browser keeps
+    for it, goes with the port)."""
 
-    def __init__(self, root: Path, compress: bool = False):
+    def __init__(self, root: Path, compress: bool = False, port: int = 0):
         self.root = Path(root)
         self.compress = compress
         self.sent: list[tuple[str, int, int]] = []
@@ -125,7 +127,7 @@ class Server:
                 except (TypeError, ValueError):
                     return False
 
-        self.httpd = _Quiet(("127.0.0.1", 0), functools.partial(Handler, directory=str(root)))
+        self.httpd = _Quiet(("127.0.0.1", port), functools.partial(Handler, directory=str(root)))
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 

@@ -22,14 +22,17 @@ self.addEventListener('activate', (e) => {
     .then(() => self.clients.claim()));
 });
 
-// The kept copy first; the page itself for any address of it (index.html, a query).
+// The kept copy first, opened once; for a navigation to any address of the page
+// (index.html, a query) the page itself.
+const kept = caches.open(KEPT);
+
 self.addEventListener('fetch', (e) => {
   const r = e.request;
   if (r.method !== 'GET' || !r.url.startsWith(self.registration.scope)) {
     return;
   }
-  e.respondWith(caches.open(KEPT).then(async (c) => {
-    const hit = (await c.match(r, {ignoreSearch: true})) || (r.mode === 'navigate' ? await c.match('./') : undefined);
+  e.respondWith(kept.then(async (c) => {
+    const hit = (await c.match(r)) || (r.mode === 'navigate' ? await c.match('./') : undefined);
     return hit || fetch(r);
   }));
 });
