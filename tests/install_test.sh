@@ -23,6 +23,11 @@ done
 for size in 16 24 32 48 64 128 256; do
   [ -f "$usr/share/icons/hicolor/${size}x${size}/apps/$id.png" ] || fail "no ${size}x${size} icon"
 done
+# The faces built into the program go with their licences.
+for face in BotoronPop BotoronPGothic; do
+  grep -q 'SIL Open Font License' "$usr/share/doc/botoron/fonts/$face-OFL.txt" 2>/dev/null ||
+    fail "share/doc/botoron/fonts/$face-OFL.txt is not the licence of $face"
+done
 # Both validators speak only when something is amiss, even at their most pedantic.
 out=$(desktop-file-validate "$usr/share/applications/$id.desktop" 2>&1) && [ -z "$out" ] ||
   fail "desktop-file-validate: $out"
@@ -48,7 +53,7 @@ lang = "{http://www.w3.org/XML/1998/namespace}lang"
 for tag in ("name", "summary", "description/p"):
     langs = {e.get(lang) for e in info.findall(tag)}
     assert langs == {None, "ja"}, (tag, langs)
-assert info.findtext("project_license") == "MIT AND CC-BY-4.0"
+assert info.findtext("project_license") == "MIT AND CC-BY-4.0 AND OFL-1.1"
 for size in (16, 24, 32, 48, 64, 128, 256):
     png = open(f"{usr}/share/icons/hicolor/{size}x{size}/apps/{app_id}.png", "rb").read()
     assert png[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", png[16:24]) == (size, size), size

@@ -32,11 +32,27 @@ grep -v 'running with root privileges' "$tmp/lintian.log" || true
 ! grep -Eq '^[EW]: ' "$tmp/lintian.log" || fail "lintian reports errors or warnings"
 
 # What the game needs at run time and does not link is named by hand; what it links
-# comes from dpkg-shlibdeps, which must have found Qt and libcanberra.
+# comes from dpkg-shlibdeps, which must have found Qt and libcanberra. The game draws
+# its own texts in the faces it carries: a Japanese face is only recommended, for
+# what the player types.
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in libqt6widgets6 libqt6gui6 libcanberra0 libcanberra-pulse sound-theme-freedesktop \
-            fonts-ipafont-gothic fonts-rocknroll; do
+for need in libqt6widgets6 libqt6gui6 libcanberra0 libcanberra-pulse sound-theme-freedesktop; do
   grep -Eq "(^|[ ,|])$need([ ,(]|$)" <<< "$depends" || fail "Depends lacks $need: $depends"
+done
+! grep -q 'fonts-' <<< "$depends" || fail "Depends names a font package: $depends"
+grep -Eq '(^|[ ,])fonts-ipafont-gothic( |$)' <<< "$(dpkg-deb -f "$deb" Recommends)" ||
+  fail "Recommends lacks fonts-ipafont-gothic: $(dpkg-deb -f "$deb" Recommends)"
+
+# The faces built into the program go with their licences: the package's copyright
+# file holds the licence and the copyright notice of every face the build carried.
+dpkg-deb -x "$deb" "$tmp/contents"
+copyright=$tmp/contents/usr/share/doc/botoron/copyright
+grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$copyright" || fail "the copyright file lacks the SIL Open Font License"
+faces=$(find "$tmp/botoron" -path '*/host/qt/faces/*-OFL.txt')
+[ -n "$faces" ] || fail "the package's build carried no face"
+for f in $faces; do
+  notice=$(grep -m1 '^Copyright ' "$f" | sed 's/^Copyright //')
+  grep -qF "$notice" "$copyright" || fail "the copyright file lacks the notice of $(basename "$f"): $notice"
 done
 
 echo "== install, start, remove"

@@ -164,10 +164,27 @@ inline constexpr Font kDefaultFont{.face = kProportionalGothic, .points = 9, .we
 constexpr Font fontOf(const std::optional<Font>& f) { return f.value_or(kDefaultFont); }
 constexpr bool isBold(const Font& f) { return f.weight >= 700; }
 
-// The installed families that stand in for a named face, best first, each by its
-// English family name; every one of them writes Japanese. Any other face gets the
-// proportional gothic's.
+// A face the game carries itself, for machines with no Japanese face of their own:
+// an installed face cut down at build time to the characters of the game's texts,
+// under a new family name, since it is not the whole face and must never be taken
+// for it. Only faces whose licence allows such cut-down copies are carried.
+struct CarriedFace {
+  std::string_view family;  // the cut's own family name
+  std::string_view file;    // its files' stem, in the program and the page
+  std::string_view source;  // the installed family it is cut from
+  std::string_view package; // the Debian package that installs that family
+};
+
+// The families that stand in for a named face, best first, each by its English
+// family name; every one of them writes Japanese. The face the game carries comes
+// after the installed families whose look it stands for, so that where those are
+// installed nothing changes; the later ones only lend glyphs the cut lacks. Any
+// other face gets the proportional gothic's.
 std::span<const std::string_view> standIns(std::string_view face);
+// The face the game carries for a named face; one of its stand-ins.
+const CarriedFace& carriedFor(std::string_view face);
+// Every face the game carries, one per named face.
+std::span<const CarriedFace> carriedFaces();
 
 // ---- Assets -------------------------------------------------------------------
 

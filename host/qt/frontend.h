@@ -20,7 +20,9 @@
 // Does: the design position and client size under X11; the message box, modal,
 // with the game's title; timers on one precise single-shot timer; the beep
 // through the sound server or the display's bell; Japanese faces standing in for
-// the named ones; the screen reader's tree.
+// the named ones, the desktop's where installed and the two the game carries
+// where not, so that every text of the game shows on any machine; the screen
+// reader's tree.
 //
 // On Wayland the compositor decides, and the front end makes up for what it
 // may refuse (platform.h holds what the platform can do, read once):
@@ -40,7 +42,9 @@
 // compositor scales that down, so at 150 % a picture pixel spans 1.5 device
 // pixels); place a window anywhere under Wayland; promise that the player's
 // minimize or maximize is granted (the state the window manager reports is the
-// one the runtime keeps).
+// one the runtime keeps); show what a player types beyond the game's own
+// characters where the desktop has no Japanese face (those show as boxes, and the
+// game says so once on standard error, naming the Debian package that brings one).
 #pragma once
 
 #include <QObject>

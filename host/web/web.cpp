@@ -184,10 +184,14 @@ public:
       post(Message("role").str("name", roleName(r)).str("css", hex(look::classic(r))));
     }
     for (const std::string_view face : look::kNamedFaces) {
-      std::string families;
+      // The page always draws in the faces it carries, whose caption metrics it
+      // sets; the player's own faces only lend glyphs that those lack.
+      std::string families(look::carriedFor(face).family);
       for (const std::string_view f : look::standIns(face)) {
-        families += families.empty() ? "" : ",";
-        families += f;
+        if (f != look::carriedFor(face).family) {
+          families += ",";
+          families += f;
+        }
       }
       post(Message("face")
                .str("face", face)

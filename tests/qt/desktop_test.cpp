@@ -35,6 +35,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include "look/look.h"
 #include "qt/beep.h"
 #include "qt/desktop.h"
 #include "qt/fonts.h"
@@ -191,9 +192,27 @@ TEST(Beep, WithASoundServerTheBellGoesThroughIt) {
 
 namespace {
 
-// With the game's own fonts installed, each text must come whole from the faces
-// its font names; with only a few faces installed, it must at least have no boxes.
-bool ownFacesOnly() { return qEnvironmentVariableIsEmpty("BOTORON_FONTS_ONLY_MPLUS"); }
+// The fonts this run has: CTest runs the font tests once more under font sets that
+// players' machines have (BOTORON_FONT_SET): only the M PLUS fonts, so without the
+// first choices; none at all; DejaVu alone, fonts that cannot write Japanese.
+enum class FontSet { Full, MPlus, None, DejaVu };
+
+FontSet fontSet() {
+  const QString set = qEnvironmentVariable("BOTORON_FONT_SET");
+  if (set == u"mplus") {
+    return FontSet::MPlus;
+  }
+  if (set == u"none") {
+    return FontSet::None;
+  }
+  if (set == u"dejavu") {
+    return FontSet::DejaVu;
+  }
+  EXPECT_TRUE(set.isEmpty()) << set.toStdString();
+  return FontSet::Full;
+}
+
+bool systemHasJapanese() { return fontSet() == FontSet::Full || fontSet() == FontSet::MPlus; }
 
 // What one font cannot draw of a text: characters with no glyph, and characters
 // drawn from a face the system fell back on instead of one the font names.
@@ -211,7 +230,7 @@ std::vector<std::string> undrawn(const QFont& font, const QString& text) {
     layout.endLayout();
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QString family = run.rawFont().familyName();
-      const bool own = !ownFacesOnly() || families.contains(family, Qt::CaseInsensitive);
+      const bool own = families.contains(family, Qt::CaseInsensitive);
       const bool blank = run.glyphIndexes().contains(0U);
       if (!own || blank) {
         faults.push_back(one.toStdString() +
@@ -253,55 +272,128 @@ std::vector<std::pair<std::string, QString>> japaneseLiteralsOfScenes() {
 
 } // namespace
 
-TEST(Fonts, NamedFacesResolveToInstalledJapaneseFaces) {
+// Where the first choices are installed they are taken, as they always were; where
+// they are not, the faces the game carries, never an unrelated face of the system.
+TEST(Fonts, NamedFacesResolveToTheirStandIns) {
+  const QString pop = QStringLiteral("Botoron Pop");
+  const QString gothic = QStringLiteral("Botoron PGothic");
+  struct Expected {
+    QString pop, gothic;             // the faces drawn with
+    QStringList popHead, gothicHead; // the first families tried
+  };
+  const Expected expected = [&]() -> Expected {
+    switch (fontSet()) {
+    case FontSet::Full:
+      return {
+          QStringLiteral("RocknRoll One"),
+          QStringLiteral("IPAPGothic"),
+          {QStringLiteral("RocknRoll One"), pop, QStringLiteral("M PLUS 2"), QStringLiteral("IPAPGothic")},
+          {QStringLiteral("IPAPGothic"), QStringLiteral("BIZ UDPGothic"), gothic}};
+    case FontSet::MPlus:
+      return {pop, gothic, {pop, QStringLiteral("M PLUS 2")}, {gothic}};
+    case FontSet::None:
+    case FontSet::DejaVu:
+      break;
+    }
+    return {pop, gothic, {pop}, {gothic}};
+  }();
   struct Case {
     std::optional<Font> font;
     QString family;
   };
   const std::vector<Case> cases = {
-      {Font{.face = kPop, .points = 36, .weight = 700}, QStringLiteral("RocknRoll One")},
-      {Font{.face = kPGothic, .points = 9, .weight = 700}, QStringLiteral("IPAPGothic")},
-      {Font{.face = kPGothic, .points = 21.75, .weight = 400}, QStringLiteral("IPAPGothic")},
-      {std::nullopt, QStringLiteral("IPAPGothic")},
+      {Font{.face = kPop, .points = 36, .weight = 700}, expected.pop},
+      {Font{.face = kPGothic, .points = 9, .weight = 700}, expected.gothic},
+      {Font{.face = kPGothic, .points = 21.75, .weight = 400}, expected.gothic},
+      {std::nullopt, expected.gothic},
   };
-  const QStringList installed = QFontDatabase::families();
+  const QStringList known = QFontDatabase::families();
   for (const Case& c : cases) {
     const QFont f = fontFor(c.font);
     ASSERT_FALSE(f.families().isEmpty());
-    // Only installed faces are named, and the first is the one Qt really draws with.
+    // Only faces that are there are named, and the first is the one Qt really draws with.
     for (const QString& family : f.families()) {
-      EXPECT_TRUE(installed.contains(family, Qt::CaseInsensitive)) << family.toStdString();
+      EXPECT_TRUE(known.contains(family, Qt::CaseInsensitive)) << family.toStdString();
     }
     EXPECT_EQ(f.families().front(), c.family);
     EXPECT_EQ(QFontInfo(f).family(), c.family);
   }
-  // The pop face falls back on heavy rounded gothics, then on the plain gothic (and
-  // on a last gothic where a desktop happens to have it).
-  EXPECT_EQ(installedSubstitutesFor(kPop).mid(0, 3),
-            QStringList(
-                {QStringLiteral("RocknRoll One"), QStringLiteral("M PLUS 2"), QStringLiteral("IPAPGothic")}));
-  // The default font of the application and of its message boxes is the gothic.
-  EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("IPAPGothic"));
-  EXPECT_EQ(QFontInfo(QFont(qs(kPop))).family(), QStringLiteral("RocknRoll One"));
+  EXPECT_EQ(installedSubstitutesFor(kPop).mid(0, expected.popHead.size()), expected.popHead);
+  EXPECT_EQ(installedSubstitutesFor(kPGothic).mid(0, expected.gothicHead.size()), expected.gothicHead);
+  // The default font of the application and of its message boxes is the gothic, and
+  // the named faces resolve to their stand-ins wherever Qt meets them.
+  EXPECT_EQ(QFontInfo(QApplication::font()).family(), expected.gothic);
+  EXPECT_EQ(QFontInfo(QFont(qs(kPop))).family(), expected.pop);
 }
 
-// CTest runs this once more with only the M PLUS fonts installed, as on a desktop
-// that lacks the first choices.
-TEST(Fonts, WithoutTheFirstChoicesTheNextInstalledFaceIsTaken) {
-  if (ownFacesOnly()) {
-    GTEST_SKIP() << "runs with the restricted font set only";
+// A player's typing may need characters the game's texts never use: any Japanese face
+// of the system draws them. Where the system has none, they show as boxes, and the
+// game has said so on standard error (the real program's plays check that line).
+TEST(Fonts, TypedTextFallsBackOnAnyJapaneseFaceOfTheSystem) {
+  EXPECT_EQ(systemWritesJapanese(), systemHasJapanese());
+  QTextLayout layout(QStringLiteral("謝罪します"), fontFor(std::nullopt));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  qsizetype blanks = 0;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    blanks += run.glyphIndexes().count(0U);
   }
-  ASSERT_FALSE(QFontDatabase::families().contains(QStringLiteral("RocknRoll One")));
-  EXPECT_EQ(installedSubstitutesFor(kPop), QStringList({QStringLiteral("M PLUS 2")}));
-  EXPECT_EQ(QFontInfo(fontFor(Font{.face = kPop, .points = 36, .weight = 700})).family(),
-            QStringLiteral("M PLUS 2"));
-  // None of the gothics is there: any face that writes Japanese takes their place.
-  const QStringList gothic = installedSubstitutesFor(kPGothic);
-  ASSERT_EQ(gothic.size(), 1);
-  EXPECT_NE(gothic.front(), QStringLiteral("M PLUS 2")) << "not only the pop face's own stand-in";
-  EXPECT_EQ(QFontInfo(fontFor(std::nullopt)).family(), gothic.front());
-  EXPECT_EQ(undrawn(fontFor(std::nullopt), QStringLiteral("ない！プログラム作成、日本")),
-            std::vector<std::string>{});
+  if (systemHasJapanese()) {
+    EXPECT_EQ(blanks, 0);
+  } else {
+    EXPECT_GT(blanks, 0) << "the carried face was to hold only the game's own texts";
+  }
+}
+
+// The faces the game carries are the faces they are cut from: every text of the game
+// drawn in either comes out pixel for pixel alike, hinting and all.
+TEST(Fonts, CarriedFacesDrawExactlyAsTheFacesTheyAreCutFrom) {
+  if (fontSet() != FontSet::Full) {
+    GTEST_SKIP() << "needs the source faces installed";
+  }
+  QStringList texts = {qs(Runtime::kTitle)};
+  for (const SceneEntry& e : scenes::catalog()) {
+    for (const ControlDef& c : e.def->controls) {
+      for (const std::string_view t : {c.caption, c.text}) {
+        if (!t.empty()) {
+          texts.append(qs(t));
+        }
+      }
+    }
+  }
+  for (const auto& [file, literal] : japaneseLiteralsOfScenes()) {
+    texts.append(literal);
+  }
+  const auto drawn = [](const QString& family, int pixels, bool bold, const QString& text) {
+    QFont f(family);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    QImage img(QFontMetrics(f).horizontalAdvance(text) + 4, pixels * 2, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(2, pixels * 3 / 2, text);
+    return img;
+  };
+  for (const look::CarriedFace& c : look::carriedFaces()) {
+    const QString source = qs(c.source);
+    ASSERT_EQ(QFontInfo(QFont(source)).family(), source) << "not installed: " << c.package;
+    // The pop face has one weight, so both draw its bold alike; the installed gothic
+    // has a bold of its own, which the game does not carry.
+    const std::vector<bool> weights =
+        c.source == "RocknRoll One" ? std::vector{false, true} : std::vector{false};
+    for (const int pixels : {12, 29, 48}) {
+      for (const bool bold : weights) {
+        for (const QString& text : texts) {
+          EXPECT_TRUE(drawn(qs(c.family), pixels, bold, text) == drawn(source, pixels, bold, text))
+              << c.family << " " << pixels << " px" << (bold ? " bold: " : ": ") << text.toStdString();
+        }
+      }
+    }
+  }
 }
 
 TEST(Fonts, EveryTextOfEverySceneIsDrawnWholeInItsOwnFace) {

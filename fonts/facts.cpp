@@ -1,7 +1,8 @@
-// Run at build time: prints, as JSON, what the page's fonts are made from: the
-// stand-ins for each face the scenes name, and every caption and text of the
-// scene definitions. The scenes' handlers add their own texts, which the font
-// script reads from their sources.
+// Run at build time: prints, as JSON, what the faces the game carries are made
+// from: the stand-ins for each face the scenes name, the carried faces, and every
+// caption and text of the scene definitions. The scenes' handlers add their own
+// texts, which the cutting script reads from their sources. The desktop build runs
+// it natively, the page's build under node.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -38,7 +39,23 @@ int main() { // NOLINT(bugprone-exception-escape)
     }
     std::fputs("]", stdout);
   }
-  std::fputs("\n},\n\"texts\": [\n  ", stdout);
+  std::fputs("\n},\n\"carried\": [", stdout);
+  bool firstCarried = true;
+  for (const forms::look::CarriedFace& c : forms::look::carriedFaces()) {
+    std::fputs(firstCarried ? "\n  {" : ",\n  {", stdout);
+    firstCarried = false;
+    bool firstField = true;
+    for (const auto& [key, value] : {std::pair{"family", c.family}, std::pair{"file", c.file},
+                                     std::pair{"source", c.source}, std::pair{"package", c.package}}) {
+      std::fputs(firstField ? "" : ", ", stdout);
+      firstField = false;
+      printString(key);
+      std::fputs(": ", stdout);
+      printString(value);
+    }
+    std::fputs("}", stdout);
+  }
+  std::fputs("\n],\n\"texts\": [\n  ", stdout);
   printString(forms::Runtime::kTitle);
   for (const forms::SceneEntry& e : scenes::catalog()) {
     std::fputs(",\n  ", stdout);
