@@ -35,7 +35,7 @@ sys.dont_write_bytecode = True
 
 import story  # noqa: E402
 from story import FORM10_START, FORM10_STOP, Player, centre, dark_pixels, rect_px  # noqa: E402
-from websession import Failure, WebSession  # noqa: E402
+from websession import ChromiumSession, Failure  # noqa: E402
 
 VERSION = ""  # the browser's, once measured
 
@@ -61,9 +61,10 @@ WATCH = r"""(() => {
 def title_and_bytes(page_dir: Path, runs: int, out: Path) -> dict[str, list[float]]:
     f: dict[str, list[float]] = {"web_title_ms": [], "web_fetched_gzip_kb": [], "web_fetched_raw_kb": [],
                                  "web_fetched_wire_kb": []}
-    s = WebSession(page_dir, out, compress=True)
+    s = ChromiumSession(page_dir, out, compress=True)
     try:
         s.start()
+        s.start_game()
         global VERSION
         VERSION = s.browser.version()
         page = s.page
@@ -73,7 +74,7 @@ def title_and_bytes(page_dir: Path, runs: int, out: Path) -> dict[str, list[floa
             page.call("Page.navigate", url="about:blank")
             s.server.sent.clear()
             page.events.clear()
-            s.open()
+            s.start_game()
             at = s.wait(lambda: page.evaluate(
                 "(() => { const m = performance.getEntriesByName('botoron:title'); return m.length && m[0].startTime; })()"),
                 20, "the title's first drawing")
@@ -106,27 +107,28 @@ def stopwatch(page_dir: Path, readings: int, reading: str, out: Path) -> list[fl
     errors: list[float] = []
     ideal = float(reading) * 1000
     for visit in range(math.ceil(readings / 3)):
-        s = WebSession(page_dir, out / f"visit-{visit + 1}")
+        s = ChromiumSession(page_dir, out / f"visit-{visit + 1}")
         s.outdir.mkdir(parents=True, exist_ok=True)
         try:
             s.start()
+            s.start_game()
             p = Player(s)
             f3 = p.enter_maze(p.title())
             p.start_maze(f3, None)
             f10 = p.dry_ice(p.cans(p.through_maze(f3)))
-            if s.page.evaluate(WATCH) != "INPUT":
+            if s.evaluate(WATCH) != "INPUT":
                 raise Failure("the stopwatch's display is not a text box")
             for chance in (1, 2, 3):
                 if len(errors) == readings:
                     break
                 s.wait(lambda: dark_pixels(s.client(f10), rect_px(FORM10_START)) > 20, 5, "スタート")
-                s.page.evaluate("botoronBenchWatch.ups.length = 0; botoronBenchWatch.texts.length = 0")
+                s.evaluate("botoronBenchWatch.ups.length = 0; botoronBenchWatch.texts.length = 0")
                 s.move_tw(f10, *centre(FORM10_START))
                 s.click()
                 s.move_tw(f10, *centre(FORM10_STOP))
                 # Past the reading, so the stop misses on purpose and the watch can start again.
                 after = f"{float(reading) + 0.1:g}"
-                w = s.wait(lambda: (w := s.page.evaluate("botoronBenchWatch")) and any(t == after for t, _ in w["texts"])
+                w = s.wait(lambda: (w := s.evaluate("botoronBenchWatch")) and any(t == after for t, _ in w["texts"])
                            and w, float(reading) + 5, f"the display to pass {reading}", every=0.05)
                 s.click()
                 up = w["ups"][0]

@@ -19,7 +19,8 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent / "e2e"))
-from xsession import Failure, Session  # noqa: E402
+from session import Failure, span  # noqa: E402
+from xsession import XSession  # noqa: E402
 
 
 def main() -> int:
@@ -38,11 +39,10 @@ def main() -> int:
         print(f"the entry's icon {entry['Icon']} is not installed", file=sys.stderr)
         return 1
 
-    first, _, last = os.environ.get("BOTORON_E2E_DISPLAYS", "60-69").partition("-")
     with tempfile.TemporaryDirectory(prefix="botoron-installed-") as out:
-        s = Session(command[0], Path(out), range(int(first), int(last or first) + 1))
+        s = XSession(command[0], Path(out), span(os.environ.get("BOTORON_E2E_DISPLAYS", "60-69")))
         try:
-            s.start_x()
+            s.start()
             s.env["PATH"] = f"{root}/usr/games:{root}/usr/bin:{s.env.get('PATH', '/usr/bin:/bin')}"
             s.env["PULSE_SERVER"] = "unix:/nonexistent/botoron-no-sound-server"
             s.start_game()

@@ -34,11 +34,12 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import bus
-import play
+import runner
 import story
 from atspi import Node, Reader, find
+from session import BOX_TITLE, Failure, Window, stop_process
 from story import FORM9_OK, FORM9_TEXT, FORM10_BOTTLE, FORM10_STOP, Player, centre, dark_pixels, rect_px
-from xsession import BOX_TITLE, Failure, Session, Window, child_setup, stop_process
+from xsession import XSession
 
 FORM10_DISPLAY = (2160, 3600, 1095, 270)   # Text1, the stopwatch's display
 # "gomennasai" as mozc converts it; either writing is the apology.
@@ -59,7 +60,7 @@ active_on_launch: True
 # ---- the desktop services around the game ------------------------------------
 
 @contextlib.contextmanager
-def services(s: Session, play_name: str):
+def services(s: XSession, play_name: str):
     """The accessibility bus for every play; ibus with mozc for the typing ones."""
     bus.start_accessibility_bus(s.env)
     s.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
@@ -71,8 +72,8 @@ def services(s: Session, play_name: str):
     (config / "mozc" / "ibus_config.textproto").write_text(MOZC_IBUS_CONFIG)
     mark = f"BOTORON_E2E_IME={config}"
     env = dict(s.env, BOTORON_E2E_IME=str(config))
-    daemon = subprocess.Popen(["ibus-daemon", "--replace", "--single", "--panel=disable", "--emoji-extension=disable"],
-                              env=env, stdout=s._logfile("ibus.log"), stderr=subprocess.STDOUT, preexec_fn=child_setup)
+    daemon = s.spawn(["ibus-daemon", "--replace", "--single", "--panel=disable", "--emoji-extension=disable"],
+                     "ibus.log", env)
     try:
         # The engine for every input context, once the daemon answers. (Asked to
         # switch, `ibus engine` reports failure until the engine has started.)
@@ -97,15 +98,15 @@ def services(s: Session, play_name: str):
         bus.end_started_with(mark)  # the engine and mozc's server, which outlive the daemon
 
 
-def viewable(s: Session) -> dict[int, tuple[int, int, int, int]]:
+def viewable(s: XSession) -> dict[int, tuple[int, int, int, int]]:
     """Every window on the root that is mapped now, with its rectangle on the screen."""
     out = {}
-    listing = s._run("xwininfo", "-root", "-children").stdout.decode("utf-8", "replace")
+    listing = s.run("xwininfo", "-root", "-children").stdout.decode("utf-8", "replace")
     for line in listing.splitlines():
         word = line.strip().split(" ", 1)[0]
         if not word.startswith("0x"):
             continue
-        info = s._run("xwininfo", "-id", word).stdout.decode("utf-8", "replace")
+        info = s.run("xwininfo", "-id", word).stdout.decode("utf-8", "replace")
         g = dict(l.strip().split(":", 1) for l in info.splitlines() if ":" in l and not l.startswith("xwininfo"))
         if g.get("Map State", "").strip() == "IsViewable":
             out[int(word, 16)] = (int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]),
@@ -119,7 +120,7 @@ def on_screen(win: Window, r) -> tuple[int, int, int, int]:
     return (win.x + x0, win.y + y0, win.x + x1, win.y + y1)
 
 
-def save_region(s: Session, name: str, boxes: list[tuple[int, int, int, int]]) -> None:
+def save_region(s: XSession, name: str, boxes: list[tuple[int, int, int, int]]) -> None:
     """Saves the part of the screen that holds all the given boxes (x0, y0, x1, y1)."""
     x0 = max(min(b[0] for b in boxes) - 8, 0)
     y0 = max(min(b[1] for b in boxes) - 8, 0)
@@ -142,7 +143,7 @@ def text_of(r: Reader, scene: str) -> str | None:
     return box.text if box else None
 
 
-def candidate_beside(s: Session, before: dict, box: tuple[int, int, int, int]):
+def candidate_beside(s: XSession, before: dict, box: tuple[int, int, int, int]):
     """A window that opened since `before` and stands against the box's lower edge,
     starting under it: the input method's candidates."""
     for wid, (x, y, w, h) in viewable(s).items():
@@ -182,7 +183,7 @@ def type_through_ime(p: Player, r: Reader, win: Window, scene: str, r_box, keys:
 def play_im_letter(p: Player) -> None:
     """The letter typed in romaji, converted, committed; "ok" ends the program."""
     s = p.s
-    f9 = p.to_letter(play.caught_in_maze(p))
+    f9 = p.to_letter(story.caught_in_maze(p))
     r = Reader(s.proc.pid)
     s.click_tw(f9, *centre(FORM9_TEXT))
     s.wait(lambda: text_of(r, "Form9") == "", 5, "the empty letter on the accessibility bus")
@@ -274,4 +275,4 @@ def relaunch(args):
 
 
 if __name__ == "__main__":
-    sys.exit(play.main(PLAYS, __doc__, relaunch, services))
+    sys.exit(runner.main(XSession, PLAYS, __doc__, relaunch=relaunch, around_game=services))

@@ -22,6 +22,9 @@ It fails on:
 
 The same seed gives the same choices (what the game answers with may still
 differ in timing). At the end it prints the figures: games, actions, minutes.
+Every action and every change in the windows it sees goes to actions.log; on a
+wedge, wedge.txt holds the X server's windows and what the game and openbox
+were doing (their threads' stacks, where gdb is installed).
 
     monkey.py --game build-asan/botoron --out build-asan/monkey [--minutes 3] [--seed 1]
 """
@@ -33,7 +36,6 @@ import contextlib
 import os
 import random
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -41,10 +43,11 @@ from collections import Counter, deque
 from pathlib import Path
 
 sys.dont_write_bytecode = True
+import runner
 import sanitizers
-from play import displays
+from session import BOX_TITLE, Failure, Window, span, stop_process
 from story import Player
-from xsession import BOX_TITLE, Failure, Session, Window, stop_process, tools_missing
+from xsession import XSession
 
 WEDGE_S = 6  # no window on screen for this long while the game runs is a wedge
 FIRST_WINDOW_S = 30
@@ -75,7 +78,7 @@ ACTIONS = {  # what the monkey does, and how often
 LEAD_INS = {0: 8, 1: 1, 2: 1, 3: 1, 4: 1, 5: 1, 6: 1, 7: 1, 8: 1}
 
 
-class QuietSession(Session):
+class QuietSession(XSession):
     """The plays' session, keeping none of the lead-ins' screenshots: a run plays hundreds of them."""
 
     def save(self, name, img):
@@ -105,7 +108,7 @@ def lead_in(p: Player, depth: int, rng: random.Random) -> str:
 
 
 class Monkey:
-    def __init__(self, s: Session, rng: random.Random, out: Path):
+    def __init__(self, s: XSession, rng: random.Random, out: Path):
         self.s = s
         self.rng = rng
         self.out = out
@@ -114,6 +117,8 @@ class Monkey:
         self.done = Counter()
         self.ends = Counter()
         self.recent: deque[str] = deque(maxlen=40)
+        self.trace = open(out / "actions.log", "w", encoding="utf-8")  # every action, to read a failure by
+        self.last_seen = ""
         self.seen: set[str] = set()
         self.leads: Counter = Counter()
 
@@ -148,7 +153,10 @@ class Monkey:
         self.note(f"game {self.games} ended with status {rc}")
 
     def note(self, what: str) -> None:
-        self.recent.append(f"[{time.monotonic() - self.s.t0:8.2f}] {what}")
+        line = f"[{time.monotonic() - self.s.t0:8.2f}] {what}"
+        self.recent.append(line)
+        self.trace.write(line + "\n")
+        self.trace.flush()
 
     # ---- looking ---------------------------------------------------------------
 
@@ -158,7 +166,30 @@ class Monkey:
         for w in self.s.windows(viewable_only=False):
             (hidden if "_NET_WM_STATE_HIDDEN" in w.states or not w.viewable else shown).append(w)
             self.seen.add(w.scene() or ("message box" if w.title == BOX_TITLE else repr(w.title)))
+        seen = (f"shown {[(w.title, hex(w.id)) for w in shown]}, "
+                f"minimized or unmapped {[(w.title, hex(w.id)) for w in hidden]}")
+        if seen != self.last_seen:
+            self.last_seen = seen
+            self.note(seen)
         return shown, hidden
+
+    def wedged(self, what: str) -> Failure:
+        """What the X server, the window manager and the game's threads were doing when
+        the game wedged, kept beside the game's logs; the failure to raise."""
+        s = self.s
+        stale = [hex(wid) for wid in s.client_ids() if s.info(wid) is None]
+        if stale:
+            # Its list names windows the X server no longer has: the window manager
+            # has not caught up, and a window the game has just shown waits with it.
+            what += f"; openbox still lists {len(stale)} window(s) that are gone ({', '.join(stale)})"
+        parts = [what]
+        for args in (("xprop", "-root"), ("xwininfo", "-root", "-tree")):
+            with contextlib.suppress(Exception):
+                parts.append(f"--- {' '.join(args)}\n" + s.run(*args).stdout.decode("utf-8", "replace"))
+        for name, proc in (("the game", s.proc), ("openbox", s.wm)):
+            parts += process_state(name, proc.pid)
+        (s.outdir / "wedge.txt").write_text("\n".join(parts), encoding="utf-8")
+        return Failure(f"{what} (what the X server and the game were doing: {s.outdir / 'wedge.txt'})")
 
     # ---- doing -----------------------------------------------------------------
 
@@ -266,10 +297,25 @@ class Monkey:
                 if time.monotonic() - bare_since > WEDGE_S:
                     if self.s.proc.poll() is not None:
                         continue  # it ended meanwhile: judged above
-                    raise Failure(f"game {self.games} has run {WEDGE_S} s with no window on screen "
-                                  f"({len(hidden)} minimized or unmapped: {[w.title for w in hidden]})")
+                    raise self.wedged(f"game {self.games} has run {WEDGE_S} s with no window on screen "
+                                      f"({len(hidden)} minimized or unmapped: {[w.title for w in hidden]})")
             self.act(shown, hidden)
         self.ended(sanitizers.end_game(self.s))
+
+
+def process_state(name: str, pid: int) -> list[str]:
+    """Where a process is: its state, what it waits in, and its threads' stacks (with gdb)."""
+    parts = []
+    with contextlib.suppress(OSError):
+        status = Path(f"/proc/{pid}/status").read_text()
+        parts.append(f"--- {name} (pid {pid}): " + next(l for l in status.splitlines() if l.startswith("State")))
+        parts.append(f"--- {name} waits in: " + Path(f"/proc/{pid}/wchan").read_text())
+    if shutil.which("gdb"):
+        with contextlib.suppress(Exception):
+            bt = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
+                                capture_output=True, timeout=120)
+            parts.append(f"--- {name}'s threads\n" + bt.stdout.decode("utf-8", "replace"))
+    return parts
 
 
 def main() -> int:
@@ -282,7 +328,7 @@ def main() -> int:
                     help="the random sequence (default $BOTORON_MONKEY_SEED or 1)")
     ap.add_argument("--displays", default=os.environ.get("BOTORON_E2E_DISPLAYS", "60-69"))
     args = ap.parse_args()
-    missing = tools_missing()
+    missing = XSession.tools_missing()
     if missing:
         print(f"missing tools: {', '.join(missing)} (see scripts/packages-test.txt)", file=sys.stderr)
         return 1
@@ -290,36 +336,26 @@ def main() -> int:
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir(parents=True)
     game = str(Path(args.game).resolve())
-    s = QuietSession(game, out, displays(args.displays))
-
-    def ended_from_outside(signum, _frame):
-        raise Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, ended_from_outside)
-    signal.signal(signal.SIGINT, ended_from_outside)
+    s = QuietSession(game, out, span(args.displays))
     m = Monkey(s, random.Random(args.seed), out)
     started = time.monotonic()
-    ok = False
-    try:
+
+    def play() -> None:
         sanitizers.expect_sanitized(game)
-        s.start_x()
+        s.start()
         sanitizers.sanitizer_env(s.env)
         m.run(args.minutes * 60)
-        ok = True
-    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-        print(f"FAILED: the monkey, seed {args.seed}: {e}", file=sys.stderr)
+
+    def report() -> None:
         print("the last actions:\n  " + "\n  ".join(m.recent), file=sys.stderr)
-        if s.display:
-            with contextlib.suppress(Exception):
-                s.save_screen("failure-screen.png")
-        if s.proc is not None and s.proc.poll() is None:
-            stop_process(s.proc)
+        if s.proc is not None:
+            stop_process(s.proc)  # what it has to say, said
         err = s.outdir / "game.stderr"
         if err.exists() and err.stat().st_size:
             print(f"--- {err}:\n{err.read_text(errors='replace')[-6000:]}", file=sys.stderr)
         print(f"logs left in {s.outdir}", file=sys.stderr)
-    finally:
-        s.stop()
+
+    ok = runner.guarded(s, f"the monkey, seed {args.seed}", play, report)
     minutes = (time.monotonic() - started) / 60
     print(f"monkey, seed {args.seed}: {m.games} games, {m.actions} actions in {minutes:.1f} minutes; "
           f"ends: {dict(m.ends)}; actions: {dict(sorted(m.done.items()))}; "

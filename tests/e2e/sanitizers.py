@@ -21,7 +21,9 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True
 import play
-from xsession import BOX_TITLE, Failure, Session, stop_process
+import runner
+from session import BOX_TITLE, Failure, stop_process
+from xsession import XSession
 
 HERE = Path(__file__).resolve().parent
 SUPPRESSIONS = HERE / "lsan-system.supp"
@@ -62,7 +64,7 @@ def report_in(log: Path) -> str | None:
     return "\n".join(text[start:].splitlines()[:60])
 
 
-def end_game(s: Session, timeout: float = 20) -> int | None:
+def end_game(s: XSession, timeout: float = 20) -> int | None:
     """Ends the game as a player does: Return in each message box, Alt+F4 on each window,
     until it ends by itself (its status), or stops it after `timeout` seconds (None)."""
     assert s.proc is not None
@@ -89,7 +91,7 @@ def end_game(s: Session, timeout: float = 20) -> int | None:
 
 
 @contextlib.contextmanager
-def sanitized(s: Session, _play: str):
+def sanitized(s: XSession, _play: str):
     """Around one play: the options in, and afterwards the game's end and its report."""
     expect_sanitized(s.game)
     sanitizer_env(s.env)
@@ -111,4 +113,4 @@ def sanitized(s: Session, _play: str):
             raise Failure(f"the game ended with status {rc}")
 
 if __name__ == "__main__":
-    sys.exit(play.main(description=__doc__, around_game=sanitized))
+    sys.exit(runner.main(XSession, play.PLAYS, __doc__, start_game=play.start_game, around_game=sanitized))

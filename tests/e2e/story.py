@@ -1,22 +1,25 @@
-"""The story as a player meets it, shared by the end-to-end plays under X11 and
-under Wayland: what the scenes define (in twips), how to read the screen, and
-the steps from the title to either ending.
+"""The story as a player meets it, shared by the end-to-end plays under X11,
+under Wayland and in the browser: what the scenes define (in twips), how to
+read the screen, the steps from the title to either ending, and the plays that
+every session plays alike.
 
-A step talks to its session only through what both sessions offer: windows
-found by title (and the untitled scenes by client size), screenshots of a
-window's client area, pointer moves and clicks at client points, typing, and
+A step talks to its session only through what every session offers (session.py):
+windows found by title (and the untitled scenes by client size), screenshots of
+a window's client area, pointer moves and clicks at client points, typing, and
 the message boxes closed with Return. Where a window is, is always read from
-the session, never assumed.
+the session, never assumed. A platform's player adds its own checks by
+overriding a step, and plays what only it can in its own play file.
 """
 
 from __future__ import annotations
 
 import time
 from pathlib import Path
+from typing import Callable
 
 from PIL import Image
 
-from xsession import Failure, Window, px
+from session import Failure, Window, px
 
 ASSETS = Path(__file__).resolve().parents[2] / "assets"
 BORDER = 2  # pixels of a picture box's sunken border
@@ -150,13 +153,33 @@ class Player:
     def __init__(self, s):
         self.s = s
 
-    def box(self, name: str, timeout: float = 10) -> None:
-        """A message box comes: it is saved and closed with Return."""
-        b = self.s.wait_box(timeout)
+    def box(self, name: str, timeout: float = 10, over: Window | None = None) -> None:
+        """A message box comes (opened by the scene `over`, if given): it is saved
+        and closed with Return."""
+        b = self.opened(self.s.wait_box(timeout), over)
         self.s.shot(f"box-{name}", b, ready=lambda c: dark_pixels(c, (0, 0, c.width, c.height)) > 30)
         self.s.close_box(b)
 
-    def title(self) -> Window:
+    def opened(self, box: Window, over: Window | None) -> Window:
+        """What a platform promises of a box as it opens (over the scene that opened
+        it, if given) is checked here; the box as it is then."""
+        return box
+
+    def lone_box(self, name: str) -> None:
+        """A box that stands alone, no story window open beside it: saved and closed."""
+        s = self.s
+        b = s.wait_box()
+        if s.scenes():
+            raise Failure(f"a story window is open with the box {name}: {sorted(s.scenes())}")
+        s.shot(f"box-{name}", b)
+        s.close_box(b)
+
+    def game_over(self) -> None:
+        """The program ends with status 0 and leaves no window."""
+        expect_exit(self.s)
+
+    def title(self, meanwhile: Callable[[Window], None] | None = None) -> Window:
+        """The title, then the shop on time; `meanwhile` is done to the title as it shows."""
         s = self.s
         f1 = s.wait_scene("Form1", 20)
         seen = time.monotonic()
@@ -164,6 +187,8 @@ class Player:
             raise Failure(f"Form1's client area is {f1.w}x{f1.h}, not 312x213")
         s.shot("title-Form1", f1, ready=lambda c: dark_pixels(c, (0, 0, 312, 213)) > 200
                and any(near(p, (255, 0, 0), 60) for p in c.crop((24, 24, 280, 130)).getdata()))
+        if meanwhile is not None:
+            meanwhile(f1)
         f2 = s.wait_scene("Form2", 10)
         handed = time.monotonic() - seen
         s.log(f"Form2 came {handed:.2f} s after Form1 was first seen")
@@ -198,10 +223,15 @@ class Player:
         return (not near(wall, PINK) and not near(c.getpixel(GOAL_GROUND), GREEN)
                 and dark_pixels(c, rect_px(FORM3_START)) > 20)
 
-    def start_maze(self, f3: Window, shot: str | None) -> None:
+    def start_maze(self, f3: Window, shot: str | None, key: bool = False) -> None:
+        """"開始", clicked or (with `key`) pressed with Enter where the focus is."""
         s = self.s
-        s.click_tw(f3, *centre(FORM3_START))
-        s.wait(lambda: self.walls_shown(s.client(f3)), 5, "the walls and the goal to show")
+        if key:
+            s.key("Return")
+        else:
+            s.click_tw(f3, *centre(FORM3_START))
+        s.wait(lambda: self.walls_shown(s.client(f3)), 5,
+               f"{'Enter in the maze' if key else '開始'} to show the walls and the goal")
         if shot:
             s.shot(shot, f3, ready=self.walls_shown)
 
@@ -235,7 +265,7 @@ class Player:
         y = top + height / 2
         return (x, y)
 
-    def cans(self, f5: Window) -> None:
+    def cans(self, f5: Window) -> Window:
         s = self.s
         x0, y0, x1, y1 = inner_px(FORM5_PICTURE4)
         visible = px(FORM5_PICTURE5[0]) - x0  # columns of Picture4 left of Picture5
@@ -246,11 +276,7 @@ class Player:
         s.shot("cans-Form5", f5, ready=can_there)
         s.click_tw(f5, *self.right_can(f5))
         s.wait_gone(f5, 5)
-        b = s.wait_box()
-        if s.scenes():
-            raise Failure(f"a story window is open with the first bottle box: {sorted(s.scenes())}")
-        s.shot("box-cans-something-like-a-bottle", b)
-        s.close_box(b)
+        self.lone_box("cans-something-like-a-bottle")
         f7 = s.wait_scene("Form7", 10)
         self.box("cans-a-bottle")
         self.box("cans-gen-well-done")
@@ -330,11 +356,7 @@ class Player:
     def thrower(self, who: str = "ponta") -> Window:
         s = self.s
         button, portrait = {"ponta": (FORM11_PONTA, "Form11.Picture2"), "omori": (FORM11_OMORI, "Form11.Picture3")}[who]
-        b = s.wait_box()
-        if s.scenes():
-            raise Failure(f"a story window is open with the thrower question: {sorted(s.scenes())}")
-        s.shot("box-thrower-question", b)
-        s.close_box(b)
+        self.lone_box("thrower-question")
         f11 = s.wait_scene("Form11", 10)
         s.shot("thrower-Form11", f11, ready=lambda c: dark_pixels(c, rect_px(FORM11_PONTA)) > 20)
         s.click_tw(f11, *centre(button))
@@ -449,9 +471,19 @@ class Player:
         s.click_tw(f9, *centre(FORM9_OK))
 
 
+# ---- the plays every session plays alike -----------------------------------------
+
+def play_title(p: Player) -> None:
+    """The title scene: Form1 (312x213) for about 3 s, then the shop Form2.
+
+    Slack: the hand-over may come 2.0 to 4.5 s after Form1 is first seen (the
+    timer starts at the load, a moment before the window maps); no input is timed."""
+    p.title()
+
+
 def play_wall(p: Player) -> None:
     """A wall touched: "見つかりました", then a fresh maze with the walls hidden,
-    which is played to the goal. Nothing is timed; every session plays it alike."""
+    which is played to the goal. Nothing is timed."""
     s = p.s
     f3 = p.enter_maze(p.title())
     p.start_maze(f3, "maze-walls")
@@ -461,6 +493,52 @@ def play_wall(p: Player) -> None:
     p.start_maze(f3, "maze-walls-again")
     s.walk(f3, MAZE_WAY, step=3)
     p.box("goal-gen-well-done")
+
+
+def play_story(p: Player, enter: bool = False) -> None:
+    """The whole story to the success ending; the song's button ends the program
+    ("開始" pressed with Enter where the focus is, with `enter`).
+
+    Timed by the story, each with its slack: the dry ice (50 presses sent in
+    about 1.6 s, where 31 within 5 s win: 19 presses and over 3 s), the
+    stopwatch (the stop aimed at the middle of the 100 ms that read "10": 50 ms
+    either side, and three chances), the bomb (the "1" read and pressed some
+    30 ms after "スタート", where 500 ms are allowed)."""
+    f3 = p.enter_maze(p.title())
+    p.s.shot("maze-Form3", f3, ready=p.walls_hidden)
+    p.start_maze(f3, "maze-walls", key=enter)
+    f5 = p.through_maze(f3)
+    f7 = p.cans(f5)
+    f10 = p.dry_ice(f7)
+    p.water(f10)
+    f12 = p.thrower()
+    p.bomb(f12)
+    p.success()
+    p.game_over()
+
+
+def caught_in_maze(p: Player, enter: bool = False) -> Window:
+    """Found three times (the second "開始" pressed with Enter, with `enter`), the
+    fourth "開始" calls the police: the police car, Form6."""
+    s = p.s
+    f3 = p.enter_maze(p.title())
+    for attempt in (1, 2, 3):
+        p.start_maze(f3, "maze-walls" if attempt == 1 else None, key=enter and attempt == 2)
+        p.touch_wall(f3)
+        p.box(f"maze-found-{attempt}", over=f3)
+        f3 = p.fresh_maze(f3, "maze-rebuilt" if attempt == 1 else None)
+    s.click_tw(f3, *centre(FORM3_START))
+    f6 = s.wait_scene("Form6", 10)
+    s.wait_gone(f3, 5)
+    return f6
+
+
+def play_caught(p: Player) -> None:
+    """Found three times, the fourth "開始" calls the police; the station's demand
+    accepted; a few characters typed into the letter and "ok" end the game.
+    Nothing is timed."""
+    p.caught_route(caught_in_maze(p))
+    p.game_over()
 
 
 def expect_exit(s) -> None:

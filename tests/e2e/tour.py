@@ -21,27 +21,24 @@ start button goes (children-changed), captions set by a handler and a picture
 shown in a box are renamed (property-change:accessible-name), a text box's new
 text (text-changed).
 
-    tour.py --tour build/tests/e2e/botoron_tour --assets assets --shots build/e2e-shots
+    tour.py --game build/tests/e2e/botoron_tour --assets assets --shots build/e2e-shots a11y-tour
 """
 
 from __future__ import annotations
 
-import argparse
 import json
-import os
-import shutil
-import signal
 import subprocess
 import sys
-import traceback
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import bus
+import runner
+import story
 from atspi import ROLES, Node, Reader, find
-from xsession import Failure, Session
-
-BOX_TITLE = "ボトロンゲーム2001"
+from session import BOX_TITLE, Failure
+from story import Player
+from xsession import XSession
 # Every scene the story shows; Form15 is in the catalogue but nothing loads it.
 SCENES = [f"Form{i}" for i in range(1, 17) if i != 15]
 
@@ -101,11 +98,11 @@ def difference(want: Node, got: Node, where: str) -> str | None:
 
 
 class Tour:
-    def __init__(self, s: Session, program: str, described: dict[str, str]):
+    def __init__(self, s: XSession, program: str, described: dict[str, str]):
         self.s = s
         env = dict(s.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.proc = subprocess.Popen([program], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=s._logfile("tour.stderr"), text=True, encoding="utf-8")
+                                     stderr=s.logfile("tour.stderr"), text=True, encoding="utf-8")
         s.proc = self.proc  # so the session ends it, and its waits notice if it dies
         self.expect = Expect(described)
         self.reader = Reader(self.proc.pid)
@@ -245,51 +242,15 @@ def changes(t: Tour) -> None:
     t.step("unload", "Form2")
 
 
-def main() -> int:
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--tour", required=True, help="the tour program (build/tests/e2e/botoron_tour)")
-    ap.add_argument("--assets", required=True, help="the assets folder, for the pictures' descriptions")
-    ap.add_argument("--shots", required=True, help="folder for the logs and the screen on failure")
-    ap.add_argument("--displays", default=os.environ.get("BOTORON_E2E_DISPLAYS", "60-69"),
-                    help="X display numbers to choose a free one from (default $BOTORON_E2E_DISPLAYS or 60-69)")
-    args = ap.parse_args()
-    args.game, args.play = args.tour, "a11y-tour"
-    status = bus.relaunch(args)
-    if status is not None:
-        return status
-
-    outdir = Path(args.shots) / "a11y-tour"
-    shutil.rmtree(outdir, ignore_errors=True)
-    outdir.mkdir(parents=True)
-    first, _, last = args.displays.partition("-")
-    s = Session(str(Path(args.tour).resolve()), outdir, range(int(first), int(last or first) + 1))
-
-    def ended_from_outside(signum, _frame):
-        raise Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, ended_from_outside)
-    ok = False
-    try:
-        s.start_x()
-        bus.start_accessibility_bus(s.env)
-        t = Tour(s, args.tour, descriptions(Path(args.assets)))
-        every_scene(t)
-        changes(t)
-        ok = True
-    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-        print(f"FAILED: tour: {e}", file=sys.stderr)
-        if not isinstance(e, Failure):
-            traceback.print_exc()
-        if s.display:
-            s.save_screen("failure-screen.png")
-    finally:
-        s.stop()
-    if not ok:
-        print(f"logs left in {outdir}", file=sys.stderr)
-        return 1
-    s.log("passed")
-    return 0
+def play_tour(p: Player) -> None:
+    s = p.s
+    bus.start_accessibility_bus(s.env)
+    t = Tour(s, s.game, descriptions(story.ASSETS))
+    every_scene(t)
+    changes(t)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # The tour program starts itself (Tour), on the accessibility bus started just before.
+    sys.exit(runner.main(XSession, {"a11y-tour": play_tour}, __doc__, start_game=lambda s, _play: None,
+                         relaunch=bus.relaunch))

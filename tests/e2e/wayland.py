@@ -27,25 +27,22 @@ PLAY is one of: story, caught, density.
 from __future__ import annotations
 
 import argparse
-import os
 import re
-import shutil
-import signal
 import sys
 import time
-import traceback
 from pathlib import Path
+from typing import Callable
 
 from PIL import Image
 
 sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
+import runner
 import story
-from story import (FORM2_ENTER, FORM2_PICTURE, FORM3_START, FORM8_ACCEPT, Player, centre, dark_pixels, expect_exit,
+from session import BOX_TITLE
+from story import (FORM2_ENTER, FORM2_PICTURE, FORM8_ACCEPT, Player, caught_in_maze, centre, dark_pixels, expect_exit,
                    inner_px, rect_px)
-from wsession import RFB, Failure, WaylandSession, Window, tools_missing
-from xsession import BOX_TITLE
+from wsession import RFB, Failure, WaylandSession, Window
 
-TOP = Path(__file__).resolve().parents[2]
 FORM8_REFUSE = (3840, 4680, 615, 375)        # "やだ"
 REFUSED = "なに？こうしてやる！"
 
@@ -84,16 +81,13 @@ class WaylandPlayer(Player):
                 raise Failure(f"a window {w.title!r} of another program (pid {w.pid}) is on screen")
             self.checked.add(w.id)
 
-    def box(self, name: str, timeout: float = 10, over: Window | None = None) -> None:
-        """A message box: the game's title, the focus, over the scene that opened it; closed with Return."""
-        s = self.s
-        s.wait_box(timeout)
-        b = s.focused_box()
+    def opened(self, box: Window, over: Window | None) -> Window:
+        """A message box: the game's own, with the focus, over the scene that opened it."""
+        b = self.s.focused_box()
         self.native()
         if over is not None:
             self.expect_over(b, over)
-        s.shot(f"box-{name}", b, ready=lambda c: dark_pixels(c, (0, 0, c.width, c.height)) > 30)
-        s.close_box(b)
+        return b
 
     def expect_over(self, box: Window, scene: Window) -> None:
         """The box's centre lies over the scene's client area."""
@@ -123,22 +117,16 @@ class WaylandPlayer(Player):
         s.log(f"the maze has the focus: client {f3.w}x{f3.h} at +{f3.x}+{f3.y}")
         return f3
 
+    def title(self, meanwhile: Callable[[Window], None] | None = None) -> Window:
+        f2 = super().title(meanwhile)
+        self.native()
+        return f2
+
     def enter_maze(self, f2: Window) -> Window:
         s = self.s
         s.click_tw(f2, *centre(FORM2_ENTER))
         s.wait_gone(f2, 5)
         return self.maze_in_front()
-
-    def start_maze(self, f3: Window, shot: str | None, key: bool = False) -> None:
-        """"開始", clicked or (with `key`) pressed with Enter where the focus is."""
-        s = self.s
-        if not key:
-            super().start_maze(f3, shot)
-            return
-        s.key(RFB.RETURN)
-        s.wait(lambda: self.walls_shown(s.client(f3)), 5, "Enter in the maze to show the walls and the goal")
-        if shot:
-            s.shot(shot, f3, ready=self.walls_shown)
 
     def fresh_maze(self, old: Window, shot: str | None) -> Window:
         s = self.s
@@ -222,19 +210,7 @@ def play_story(p: WaylandPlayer) -> None:
 
     Timed like the X11 story play (the dry ice, the stopwatch, the bomb), with
     the same slack; grim reads the bomb's buttons in some 25 ms a look."""
-    f2 = p.title()
-    p.native()
-    f3 = p.enter_maze(f2)
-    p.s.shot("maze-Form3", f3, ready=p.walls_hidden)
-    p.start_maze(f3, "maze-walls", key=True)
-    f5 = p.through_maze(f3)
-    f7 = p.cans(f5)
-    f10 = p.dry_ice(f7)
-    p.water(f10)
-    f12 = p.thrower()
-    p.bomb(f12)
-    p.success()
-    expect_exit(p.s)
+    story.play_story(p, enter=True)
 
 
 def play_caught(p: WaylandPlayer) -> None:
@@ -243,16 +219,7 @@ def play_caught(p: WaylandPlayer) -> None:
     its scolding boxes; the letter typed and "ok". Nothing is timed but the
     acceptance between two scolding boxes, which is tried again if a box came first."""
     s = p.s
-    f3 = p.enter_maze(p.title())
-    for attempt in (1, 2, 3):
-        p.start_maze(f3, "maze-walls" if attempt == 1 else None, key=attempt == 2)
-        p.touch_wall(f3)
-        p.box(f"maze-found-{attempt}", over=f3)
-        f3 = p.fresh_maze(f3, "maze-rebuilt" if attempt == 1 else None)
-    s.click_tw(f3, *centre(FORM3_START))
-    f6 = s.wait_scene("Form6", 10)
-    s.wait_gone(f3, 5)
-    f8 = p.police(f6)
+    f8 = p.police(caught_in_maze(p, enter=True))
     p.scolding(f8)
     p.write_letter(p.letter(f8))
     p.native()
@@ -413,71 +380,16 @@ PLAYS = {"story": play_story, "caught": play_caught, "density": play_density}
 SCALES = {"density": 2}
 
 
-def span(text: str) -> range:
-    first, _, last = text.partition("-")
-    return range(int(first), int(last or first) + 1)
+def make(args: argparse.Namespace, outdir: Path) -> WaylandSession:
+    return WaylandSession.for_play(args, outdir, SCALES.get(args.play, 1))
 
 
-def main() -> int:
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--game", required=True, help="the program to play (build/botoron)")
-    ap.add_argument("--shots", required=True, help="folder for the screenshots; each play gets its own")
-    ap.add_argument("--assets", default=str(story.ASSETS), help="the pictures the screen is compared with")
-    ap.add_argument("--data", default=str(TOP / "data"), help="the folder of the game's menu entry")
-    ap.add_argument("--ports", default=os.environ.get("BOTORON_E2E_VNC_PORTS", "5950-5959"),
-                    help="loopback ports to choose a free one from for wayvnc "
-                         "(default $BOTORON_E2E_VNC_PORTS or 5950-5959)")
-    ap.add_argument("play", choices=sorted(PLAYS))
-    args = ap.parse_args()
-    story.ASSETS = Path(args.assets)
-
-    missing = tools_missing()
-    if missing:
-        print(f"missing tools: {', '.join(missing)} (see scripts/packages-test.txt)", file=sys.stderr)
-        return 1
-    outdir = Path(args.shots) / args.play
-    shutil.rmtree(outdir, ignore_errors=True)
-    outdir.mkdir(parents=True)
-
-    s = WaylandSession(str(Path(args.game).resolve()), outdir, span(args.ports), SCALES.get(args.play, 1))
-
-    def ended_from_outside(signum, _frame):
-        raise Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, ended_from_outside)
-    signal.signal(signal.SIGINT, ended_from_outside)
-    ok = False
-    try:
-        app_id = desktop_id(Path(args.data))
-        s.start_compositor()
-        # The caught play keeps the game's Wayland protocol log, to read which
-        # window each box was the dialog of.
-        s.start_game({"WAYLAND_DEBUG": "client"} if args.play == "caught" else None)
-        PLAYS[args.play](WaylandPlayer(s, app_id))
-        ok = True
-    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-        print(f"FAILED: {args.play}: {e}", file=sys.stderr)
-        if not isinstance(e, Failure):
-            traceback.print_exc()
-        if s.ipc:
-            try:
-                print("windows on screen: " + ", ".join(
-                    f"{w.title!r} {w.w}x{w.h}+{w.x}+{w.y}{' focused' if w.focused else ''}" for w in s.windows()),
-                    file=sys.stderr)
-            except Exception:  # noqa: BLE001
-                pass
-            s.save_screen("failure-screen.png")
-    finally:
-        s.stop()
-    if not ok:
-        print(f"screenshots and logs left in {outdir}", file=sys.stderr)
-        f = outdir / "game.stderr"
-        if f.exists() and f.stat().st_size:
-            print(f"--- {f}:\n{f.read_text(errors='replace')}", file=sys.stderr)
-        return 1
-    s.log(f"passed; screenshots in {outdir}")
-    return 0
+def start_game(s: WaylandSession, play: str) -> None:
+    """The caught play keeps the game's Wayland protocol log, to read which window
+    each box was the dialog of."""
+    s.start_game(env={"WAYLAND_DEBUG": "client"} if play == "caught" else None)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(runner.main(WaylandSession, PLAYS, __doc__, make=make, start_game=start_game,
+                         player=lambda s, args: WaylandPlayer(s, desktop_id(Path(args.data)))))

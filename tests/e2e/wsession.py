@@ -27,16 +27,15 @@ import struct
 import subprocess
 import tempfile
 import time
+from argparse import ArgumentParser, Namespace
 from dataclasses import dataclass
 from pathlib import Path
-from typing import Callable, Iterable, TypeVar
+from typing import Callable, Iterable
 
 from PIL import Image
 
-import xsession
-from xsession import BOX_TITLE, Failure, child_setup, stop_process
-
-T = TypeVar("T")
+import session
+from session import BOX_TITLE, Failure, span, stop_process
 
 # The output the plays use, in logical pixels; a scaled output has scale times as
 # many device pixels.
@@ -44,11 +43,14 @@ SCREEN = (1280, 1024)
 
 
 @dataclass
-class Window(xsession.Window):
+class Window(session.Window):
     app_id: str = ""
     shell: str = ""  # "xdg_shell" for a native Wayland window, "xwayland" for an X11 one
     focused: bool = False
     pid: int = 0
+
+    def show(self) -> str:
+        return super().show() + (" focused" if self.focused else "")
 
 
 class RFB:
@@ -147,50 +149,56 @@ class RFB:
         self.sock.close()
 
 
-class WaylandSession(xsession.Shots):
+# Keys by the names xdotool gives them, as X keysyms; a chord joins them with "+".
+KEYSYMS = {"Return": RFB.RETURN, "alt": RFB.ALT, "F4": RFB.F4, "Escape": 0xFF1B, "Tab": 0xFF09,
+           "space": 0x20, "ctrl": 0xFFE3, "shift": 0xFFE1}
+
+
+class WaylandSession(session.Session):
     """One sway with wayvnc, and one run of the game in it."""
 
+    logs = ("game.stderr",)
+
     def __init__(self, game: str, outdir: Path, ports: Iterable[int], scale: float = 1):
+        super().__init__(outdir)
         self.game = game
-        self.outdir = outdir
         self.ports = list(ports)
         self.scale = scale
         self.screen = SCREEN  # the output in logical pixels
         self.sway: subprocess.Popen | None = None
         self.vnc: subprocess.Popen | None = None
-        self.proc: subprocess.Popen | None = None
         self.rfb: RFB | None = None
-        self.env: dict[str, str] = {}
         self.ipc = ""
         self.display = ""
-        self.tmp = ""
         self.user: tuple[int, int] | None = None  # the account everything runs as, when run as root
-        self.shot_no = 0
-        self.log_files: list = []
-        self.t0 = time.monotonic()
+
+    @classmethod
+    def add_arguments(cls, ap: ArgumentParser) -> None:
+        super().add_arguments(ap)
+        ap.add_argument("--ports", default=os.environ.get("BOTORON_E2E_VNC_PORTS", "5950-5959"),
+                        help="loopback ports to choose a free one from for wayvnc "
+                             "(default $BOTORON_E2E_VNC_PORTS or 5950-5959)")
+        ap.add_argument("--data", default=str(Path(__file__).resolve().parents[2] / "data"),
+                        help="the folder of the game's menu entry, whose name its windows carry as app_id")
+
+    @classmethod
+    def for_play(cls, args: Namespace, outdir: Path, scale: float = 1) -> "WaylandSession":
+        return cls(str(Path(args.game).resolve()), outdir, span(args.ports), scale)
+
+    @staticmethod
+    def tools_missing() -> list[str]:
+        return [t for t in ("sway", "swaymsg", "wayvnc", "grim", "setpriv") if shutil.which(t) is None]
 
     # ---- lifecycle ----------------------------------------------------------
 
-    def log(self, msg: str) -> None:
-        print(f"[{time.monotonic() - self.t0:7.3f}] {msg}", flush=True)
-
-    def _logfile(self, name: str):
-        f = open(self.outdir / name, "wb")
-        self.log_files.append(f)
-        return f
-
-    def _as_user(self, args: list[str]) -> list[str]:
+    def command(self, args: list[str]) -> list[str]:
         if self.user is None:
             return args
         uid, gid = self.user
         # The parent-death signal is set again after the change of account, which clears it.
         return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", "--pdeathsig=KILL", *args]
 
-    def _popen(self, args: list[str], log: str, env: dict[str, str] | None = None) -> subprocess.Popen:
-        return subprocess.Popen(self._as_user(args), env=env or self.env, stdin=subprocess.DEVNULL,
-                                stdout=self._logfile(log), stderr=subprocess.STDOUT, preexec_fn=child_setup)
-
-    def start_compositor(self) -> None:
+    def start(self) -> None:
         self.tmp = tempfile.mkdtemp(prefix="botoron-wl-")
         top = Path(self.tmp)
         runtime, home = top / "runtime", top / "home"
@@ -228,7 +236,7 @@ class WaylandSession(xsession.Shots):
                         XCURSOR_PATH=str(home / ".icons"), XCURSOR_THEME="blank", XCURSOR_SIZE="24",
                         LC_ALL="C.UTF-8", WLR_BACKENDS="headless", WLR_RENDERER="pixman",
                         WLR_LIBINPUT_NO_DEVICES="1")
-        self.sway = self._popen(["sway", "--config", str(config)], "sway.log")
+        self.sway = self.spawn(["sway", "--config", str(config)], "sway.log")
 
         def ready():
             ipc = sorted(runtime.glob("sway-ipc.*.sock"))
@@ -249,7 +257,7 @@ class WaylandSession(xsession.Shots):
         for port in self.ports:
             if not _port_free(port):
                 continue
-            self.vnc = self._popen(["wayvnc", "127.0.0.1", str(port)], f"wayvnc-{port}.log")
+            self.vnc = self.spawn(["wayvnc", "127.0.0.1", str(port)], f"wayvnc-{port}.log")
 
             def connect():
                 try:
@@ -267,71 +275,29 @@ class WaylandSession(xsession.Shots):
             return
         raise Failure(f"no free port for wayvnc among {self.ports[0]}..{self.ports[-1]}")
 
-    def start_game(self, extra_env: dict[str, str] | None = None) -> None:
-        env = dict(self.env, QT_QPA_PLATFORM="wayland", **(extra_env or {}))
+    def start_game(self, args: list[str] | None = None, env: dict[str, str] | None = None) -> None:
+        env = dict(self.env, QT_QPA_PLATFORM="wayland", **(env or {}))
         for k in ("WLR_BACKENDS", "WLR_RENDERER", "WLR_LIBINPUT_NO_DEVICES"):
             env.pop(k, None)
-        self.proc = self._popen([self.game], "game.stderr", env)
-        self.log(f"started {self.game} (pid {self.proc.pid})")
+        self.spawn_game([self.game, *(args or [])], env, "game.stderr")
 
     def stop(self) -> None:
         if self.rfb is not None:
             self.rfb.close()
             self.rfb = None
-        for p in (self.proc, self.vnc, self.sway):
-            if p is not None:
-                stop_process(p)
-        for f in self.log_files:
-            f.close()
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def wait_exit(self, timeout: float = 10) -> int:
-        assert self.proc is not None
-        try:
-            rc = self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired as e:
-            raise Failure(f"the program did not end within {timeout} s") from e
-        self.log(f"the program ended with status {rc}")
-        return rc
-
-    def running(self) -> bool:
-        return self.proc is not None and self.proc.poll() is None
-
-    # ---- waiting ------------------------------------------------------------
-
-    def wait(self, cond: Callable[[], T], timeout: float, what: str, every: float = 0.03,
-             proc: subprocess.Popen | None = None) -> T:
-        """Polls `cond` until it returns something true; fails after `timeout` seconds."""
-        proc = proc or self.proc
-        deadline = time.monotonic() + timeout
-        while True:
-            value = cond()
-            if value:
-                return value
-            if proc is not None and proc.poll() is not None:
-                value = cond()
-                if value:
-                    return value
-                raise Failure(f"{Path(proc.args[-1]).name} ended (status {proc.returncode}) while waiting for {what}")
-            if time.monotonic() > deadline:
-                raise Failure(f"timed out after {timeout} s waiting for {what}")
-            time.sleep(every)
+        super().stop()
 
     # ---- the compositor's view --------------------------------------------------
 
-    def _run(self, args: list[str], timeout: float = 10) -> subprocess.CompletedProcess:
-        return subprocess.run(self._as_user(args), env=self.env, capture_output=True, timeout=timeout)
-
     def _swaymsg(self, *args: str, check: bool = True):
-        r = self._run(["swaymsg", "--socket", self.ipc, "--raw", *args])
+        r = self.run("swaymsg", "--socket", self.ipc, "--raw", *args)
         if r.returncode != 0:
             if check:
                 raise Failure(f"swaymsg {' '.join(args)} failed: {(r.stdout + r.stderr).decode(errors='replace').strip()}")
             return None
         return json.loads(r.stdout)
 
-    def command(self, cmd: str) -> None:
+    def command_sway(self, cmd: str) -> None:
         """A sway command, as a player's key binding would run it."""
         result = self._swaymsg(cmd)
         if not all(r.get("success") for r in result):
@@ -344,7 +310,7 @@ class WaylandSession(xsession.Shots):
         """Scales the output anew, as a player does in the display settings; its
         device pixels stay, so the screen grows or shrinks in logical pixels."""
         out = self.output()
-        self.command(f"output {out['name']} scale {scale}")
+        self.command_sway(f"output {out['name']} scale {scale}")
         rect = self.wait(lambda: (o := self.output())["scale"] == scale and o["rect"], 5, f"the output at scale {scale}")
         self.scale, self.screen = scale, (rect["width"], rect["height"])
         self.log(f"the output is at scale {scale}: {rect['width']}x{rect['height']} logical pixels")
@@ -370,12 +336,6 @@ class WaylandSession(xsession.Shots):
         walk(self._swaymsg("-t", "get_tree"))
         return [w for w in found if w.viewable or not viewable_only]
 
-    def scenes(self) -> dict[str, Window]:
-        return {s: w for w in self.windows() if (s := w.scene()) is not None}
-
-    def boxes(self) -> list[Window]:
-        return [w for w in self.windows() if w.title == BOX_TITLE]
-
     def focused(self) -> Window | None:
         return next((w for w in self.windows() if w.focused), None)
 
@@ -395,30 +355,24 @@ class WaylandSession(xsession.Shots):
 
         return look
 
-    def wait_scene(self, name: str | tuple[str, ...], timeout: float = 10, other_than: int | None = None) -> Window:
-        """The window of a scene, or of whichever of several scenes comes, once settled."""
-        names = (name,) if isinstance(name, str) else name
-
-        def find(ws: list[Window]) -> Window | None:
-            return next((w for w in ws if w.viewable and w.scene() in names and w.id != other_than), None)
-
-        w = self.wait(self.settled(find), timeout, f"the window of {' or '.join(names)}")
-        self.log(f"{w.scene()} is on screen: client {w.w}x{w.h} at +{w.x}+{w.y}")
-        return w
-
-    def wait_gone(self, win: Window, timeout: float = 10) -> None:
-        self.wait(lambda: all(w.id != win.id for w in self.windows()), timeout,
-                  f"the window of {win.scene() or win.title!r} to go")
-
-    def wait_box(self, timeout: float = 10) -> Window:
-        box = self.wait(self.settled(lambda ws: next((w for w in ws if w.viewable and w.title == BOX_TITLE), None)),
-                        timeout, "a message box")
-        self.log(f"message box on screen ({box.w}x{box.h})")
-        return box
+    watch = settled  # a scene or a box is waited for until it has settled
 
     def wait_focus(self, win: Window, timeout: float = 5) -> None:
         self.wait(lambda: (f := self.focused()) is not None and f.id == win.id, timeout,
                   f"the keyboard focus in the window of {win.scene() or win.title!r}")
+
+    def focused_box(self, timeout: float = 3) -> Window:
+        """The message box, once it holds the keyboard focus (the game may have shown
+        it anew to bring it back in front)."""
+        return self.wait(self.settled(lambda ws: next((w for w in ws if w.title == BOX_TITLE and w.focused), None)),
+                         timeout, "the message box to hold the keyboard focus")
+
+    def focus(self, win: Window) -> Window:
+        """A client cannot take the focus: the compositor must have given it."""
+        if win.title == BOX_TITLE:
+            return self.focused_box()
+        self.wait_focus(win, 3)
+        return win
 
     # ---- screen -------------------------------------------------------------
 
@@ -431,30 +385,15 @@ class WaylandSession(xsession.Shots):
             if x1 <= x0 or y1 <= y0:
                 raise Failure(f"nothing of {box[2]}x{box[3]}+{box[0]}+{box[1]} is on the screen")
             args += ["-g", f"{x0},{y0} {x1 - x0}x{y1 - y0}"]
-        r = self._run(args + ["-"])
+        r = self.run(*args, "-")
         if r.returncode != 0 or not r.stdout:
             raise Failure(f"grim failed: {r.stderr.decode('utf-8', 'replace').strip()}")
         return Image.open(io.BytesIO(r.stdout)).convert("RGB")
 
-    def grab(self, win: Window | None = None) -> Image.Image:
-        """What the player sees of the screen, or of one window's client area, one
-        picture pixel per logical pixel (the plays run at scale 1)."""
-        if win is None:
-            return self.grab_device()
-        return self.grab_device((win.x, win.y, win.w, win.h))
-
-    def grab_frame(self, win: Window) -> tuple[Image.Image, Image.Image]:
-        """The window with its frame, and its client area cut from the same shot."""
-        x0, y0, x1, y1 = win.frame_box()
-        x0, y0 = max(x0, 0), max(y0, 0)  # what lies beyond the screen's edge is not seen
-        framed = self.grab_device((x0, y0, x1 - x0, y1 - y0))
-        left, top = win.x - x0, win.y - y0
-        return framed, framed.crop((left, top, left + win.w, top + win.h))
-
-    def client(self, win: Window, screen: Image.Image | None = None) -> Image.Image:
-        if screen is None:
-            return self.grab(win)
-        return screen.crop((win.x, win.y, win.x + win.w, win.y + win.h))
+    def grab_box(self, x0: int, y0: int, x1: int, y1: int) -> Image.Image:
+        """One picture pixel per logical pixel at scale 1 (the plays' scale); at another
+        scale, the device's pixels."""
+        return self.grab_device((x0, y0, x1 - x0, y1 - y0))
 
     # ---- input --------------------------------------------------------------
 
@@ -462,70 +401,27 @@ class WaylandSession(xsession.Shots):
         """A layout point as the RFB client's coordinates: device pixels of the output."""
         return (int(x * self.scale), int(y * self.scale))
 
+    def move_to(self, x: float, y: float) -> None:
+        assert self.rfb is not None
+        self.rfb.move(*self._device(x, y))
+
     def click(self) -> None:
         assert self.rfb is not None
         self.rfb.click()
 
-    def move(self, win: Window, x: float, y: float) -> None:
-        """Moves the pointer to a pixel of a window's client area."""
-        assert self.rfb is not None
-        self.rfb.move(*self._device(win.x + round(x), win.y + round(y)))
-
-    def move_tw(self, win: Window, x_tw: float, y_tw: float) -> None:
-        self.move(win, x_tw / 15, y_tw / 15)
-
-    def click_tw(self, win: Window, x_tw: float, y_tw: float) -> None:
-        """Moves the pointer to a point of the client area given in twips and clicks there."""
-        assert self.rfb is not None
-        x, y = self._device(win.x + int(x_tw / 15), win.y + int(y_tw / 15))
-        # The move goes first on its own, so the press lands on a surface that already has the pointer.
-        self.rfb.move(x, y)
+    def click_at(self, x: float, y: float) -> None:
+        """The move goes first on its own, so the press lands on a surface that already has the pointer."""
+        self.move_to(x, y)
         time.sleep(0.02)
-        self.rfb.click(x, y)
+        self.click()
 
-    def click_centre(self, win: Window, left: float, top: float, width: float, height: float) -> None:
-        self.click_tw(win, left + width / 2, top + height / 2)
-
-    def click_repeat(self, count: int, delay: float) -> None:
-        """`count` clicks where the pointer is, `delay` seconds apart."""
-        for _ in range(count):
-            self.click()
-            time.sleep(delay)
-
-    def walk(self, win: Window, points: list[tuple[float, float]], step: float = 3, pause: float = 0.004) -> None:
-        """Moves the pointer along straight segments between pixel points, in small steps."""
+    def key(self, name: str) -> None:
         assert self.rfb is not None
-        for (x0, y0), (x1, y1) in zip(points, points[1:]):
-            n = max(1, int(max(abs(x1 - x0), abs(y1 - y0)) / step))
-            for i in range(1, n + 1):
-                self.move(win, x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n)
-                time.sleep(pause)
-
-    def key(self, *keysyms: int) -> None:
-        assert self.rfb is not None
-        self.rfb.keys(*keysyms)
+        self.rfb.keys(*(ord(k) if len(k) == 1 else KEYSYMS[k] for k in name.split("+")))
 
     def type_text(self, text: str, delay: float = 0.03) -> None:
         assert self.rfb is not None
         self.rfb.type(text, delay)
-
-    def focused_box(self, timeout: float = 3) -> Window:
-        """The message box, once it holds the keyboard focus (the game may have shown
-        it anew to bring it back in front)."""
-        return self.wait(self.settled(lambda ws: next((w for w in ws if w.title == BOX_TITLE and w.focused), None)),
-                         timeout, "the message box to hold the keyboard focus")
-
-    def close_box(self, box: Window) -> None:
-        """Presses Return in the message box, which has the keyboard focus, and waits for it to go."""
-        box = self.focused_box()
-        self.key(RFB.RETURN)
-        self.wait_gone(box, 5)
-
-    def close_window(self, win: Window) -> None:
-        """Closes a window as a player does: Alt+F4, which sway turns into a close request."""
-        self.wait_focus(win, 3)
-        self.key(RFB.ALT, RFB.F4)
-        self.wait_gone(win, 5)
 
 
 # The cursor names that sway and Qt look up.
@@ -557,7 +453,3 @@ def _port_free(port: int) -> bool:
         except OSError:
             return False
     return True
-
-
-def tools_missing() -> list[str]:
-    return [t for t in ("sway", "swaymsg", "wayvnc", "grim", "setpriv") if shutil.which(t) is None]

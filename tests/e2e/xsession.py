@@ -3,7 +3,7 @@
 Everything here talks to the X server from outside the program: windows are
 found by their titles and client sizes (xprop, xwininfo), input is sent through
 the X server (xdotool, which uses XTEST), and what the player sees is read from
-screenshots (ImageMagick's `import`). Nothing reaches inside the game.
+screenshots (XGetImage, or ImageMagick's `import`). Nothing reaches inside the game.
 """
 
 from __future__ import annotations
@@ -12,28 +12,21 @@ import ctypes
 import ctypes.util
 import io
 import os
+import re
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
-from dataclasses import dataclass, field
+from argparse import ArgumentParser, Namespace
 from pathlib import Path
-from typing import Callable, Iterable, TypeVar
+from typing import Iterable
 
 from PIL import Image
 
-TWIPS_PER_PIXEL = 15
-BOX_TITLE = "ボトロンゲーム2001"
+from session import Failure, Session, Window, child_setup, span, stop_process
+
 SCREEN = (1280, 1024)
-
-# The three scenes without a caption carry a single blank as their title; they
-# are told apart by their client sizes in pixels.
-UNTITLED = {"Form3": (397, 447), "Form10": (396, 325), "Form12": (406, 110)}
-
-T = TypeVar("T")
-
 
 DESKTOP_MENU = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_menu xmlns="http://openbox.org/3.4/menu">
@@ -42,45 +35,22 @@ DESKTOP_MENU = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
-class Failure(Exception):
-    """A play did not see what it expected."""
+def openbox_config(system: Path = Path("/etc/xdg/openbox/rc.xml")) -> str:
+    """Openbox's own settings, but for one: it does not grab its key bindings anew
+    whenever the keyboard's map changes.
 
-
-def px(twips: float) -> int:
-    """Twips to the pixel the program places them at (15 twips a pixel, rounded)."""
-    return int(twips / TWIPS_PER_PIXEL + 0.5)
-
-
-@dataclass
-class Window:
-    id: int
-    title: str
-    x: int  # client area, root coordinates
-    y: int
-    w: int
-    h: int
-    viewable: bool
-    frame: tuple[int, int, int, int] = (0, 0, 0, 0)  # left, right, top, bottom
-    states: frozenset[str] = field(default_factory=frozenset)
-
-    @property
-    def size(self) -> tuple[int, int]:
-        return (self.w, self.h)
-
-    def frame_box(self) -> tuple[int, int, int, int]:
-        left, right, top, bottom = self.frame
-        return (self.x - left, self.y - top, self.x + self.w + right, self.y + self.h + bottom)
-
-    def scene(self) -> str | None:
-        """The scene this window shows, judged from the title and size alone."""
-        if self.title == BOX_TITLE:
-            return None
-        if self.title.strip() == "":
-            for name, size in UNTITLED.items():
-                if self.size == size:
-                    return name
-            return None
-        return self.title if self.title.startswith("Form") else None
+    xdotool types a character that no key gives by lending it a spare key for a
+    moment, and each loan and its return change the map. Grabbing every binding
+    anew on every window takes openbox a while, and it handles no other event
+    meanwhile: under load, a line of kana typed by the monkey kept it busy for
+    seconds, with a closed window still in its list and its frame on the screen
+    and a new window left unmapped, which looked like a game with no window. The
+    plays never change the keyboard's layout, so the bindings never need it."""
+    setting = "<rebindOnMappingNotify>no</rebindOnMappingNotify>"
+    rc = re.sub(r"\s*<rebindOnMappingNotify>.*?</rebindOnMappingNotify>", "", system.read_text(encoding="utf-8"))
+    if "<keyboard>" not in rc:
+        raise Failure(f"{system} has no <keyboard> section to add {setting} to")
+    return rc.replace("<keyboard>", f"<keyboard>\n  {setting}", 1)
 
 
 def _unquote(s: str) -> str:
@@ -107,113 +77,45 @@ def _unquote(s: str) -> str:
     return out.decode("utf-8", "replace")
 
 
-class Shots:
-    """The numbered screenshots of a play, for any session that can grab the
-    screen, wait and log (X11, Wayland, the browser)."""
-
-    what = "screen"  # what save_screen saves, for the log
-
-    def shot(self, name: str, win: Window | None = None,
-             ready: Callable[[Image.Image], bool] | None = None, timeout: float = 5) -> Image.Image:
-        """Saves what the player sees of `win` (with its frame) as NN-name.png.
-
-        Waits until the client area is painted: `ready` holds for it, or, without
-        a `ready`, two screenshots in a row agree and show more than a few colours.
-        Returns the client area."""
-        last: Image.Image | None = None
-
-        def painted():
-            nonlocal last
-            framed, cl = self.grab_frame(win) if win is not None else (self.grab(),) * 2
-            if ready is not None:
-                ok = ready(cl)
-            else:
-                ok = last is not None and cl.tobytes() == last.tobytes() and colours(cl) > 4
-            last = cl
-            return (framed, cl) if ok else None
-
-        framed, cl = self.wait(painted, timeout, f"{name} to be drawn", every=0.05)
-        self.save(name, framed)
-        return cl
-
-    def save(self, name: str, img: Image.Image) -> Path:
-        """Saves a picture as the next numbered shot of the play."""
-        self.shot_no += 1
-        path = self.outdir / f"{self.shot_no:02d}-{name}.png"
-        img.save(path)
-        self.log(f"saved {path.name}")
-        return path
-
-    def save_screen(self, name: str) -> Path:
-        path = self.outdir / name
-        try:
-            self.grab().save(path)
-        except Exception as e:  # noqa: BLE001 - best effort on the way out
-            self.log(f"could not save the {self.what}: {e}")
-        return path
-
-
-class Session(Shots):
+class XSession(Session):
     """One X server with a window manager and one run of the game in it."""
 
+    tries = 3          # a key pressed while the focus changes is lost: pressed again
+    gone_within = 3.0
+
     def __init__(self, game: str, outdir: Path, displays: Iterable[int]):
+        super().__init__(outdir)
         self.game = game
-        self.outdir = outdir
         self.displays = list(displays)
+        self.screen = SCREEN
         self.xvfb: subprocess.Popen | None = None
         self.wm: subprocess.Popen | None = None
-        self.proc: subprocess.Popen | None = None
         self.display = ""
-        self.env: dict[str, str] = {}
-        self.shot_no = 0
-        self.log_files: list = []
-        self.t0 = time.monotonic()
         self.xlib: XScreen | None = None
-        self.tmp = ""
+
+    @classmethod
+    def add_arguments(cls, ap: ArgumentParser) -> None:
+        super().add_arguments(ap)
+        ap.add_argument("--displays", default=os.environ.get("BOTORON_E2E_DISPLAYS", "60-69"),
+                        help="X display numbers to choose a free one from (default $BOTORON_E2E_DISPLAYS or 60-69)")
+
+    @classmethod
+    def for_play(cls, args: Namespace, outdir: Path) -> "XSession":
+        return cls(str(Path(args.game).resolve()), outdir, span(args.displays))
+
+    @staticmethod
+    def tools_missing() -> list[str]:
+        return [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import") if shutil.which(t) is None]
 
     # ---- lifecycle ----------------------------------------------------------
 
-    def log(self, msg: str) -> None:
-        print(f"[{time.monotonic() - self.t0:7.3f}] {msg}", flush=True)
-
-    def _logfile(self, name: str):
-        f = open(self.outdir / name, "wb")
-        self.log_files.append(f)
-        return f
-
-    def start_x(self) -> None:
+    def start(self) -> None:
         self.tmp = tempfile.mkdtemp(prefix="botoron-e2e-")
         runtime = Path(self.tmp) / "runtime"
         runtime.mkdir(mode=0o700)
         xdg = Path(self.tmp) / "xdg-config"  # so no openbox or Qt settings of this machine's user apply
         xdg.mkdir()
-        for n in self.displays:
-            if _display_taken(n):
-                continue
-            rfd, wfd = os.pipe()
-            log = self._logfile(f"xvfb-{n}.log")
-            proc = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
-                 "-noreset", "-displayfd", str(wfd)],
-                stdout=log, stderr=subprocess.STDOUT, pass_fds=(wfd,), preexec_fn=child_setup)
-            os.close(wfd)
-            got = b""
-            deadline = time.monotonic() + 15
-            while time.monotonic() < deadline and proc.poll() is None and not got.endswith(b"\n"):
-                ready, _, _ = select.select([rfd], [], [], 0.1)
-                if ready:
-                    chunk = os.read(rfd, 64)
-                    if not chunk:
-                        break
-                    got += chunk
-            os.close(rfd)
-            if got.strip() == str(n).encode() and proc.poll() is None:
-                self.xvfb = proc
-                self.display = f":{n}"
-                break
-            stop_process(proc)
-        if self.xvfb is None:
-            raise Failure(f"no free X display among :{self.displays[0]}..:{self.displays[-1]}")
+        self.xvfb = self._start_xvfb()
         self.env = dict(os.environ)
         for k in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_QPA_PLATFORM",
                   "QT_FONT_DPI", "XAUTHORITY"):
@@ -227,67 +129,54 @@ class Session(Shots):
         # "Exit" would leave the windows with no manager to restore them.
         (xdg / "openbox").mkdir()
         (xdg / "openbox" / "menu.xml").write_text(DESKTOP_MENU)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=self._logfile("openbox.log"),
-                                   stderr=subprocess.STDOUT, preexec_fn=child_setup)
-        self.wait(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15, "openbox to manage the screen")
+        (xdg / "openbox" / "rc.xml").write_text(openbox_config())
+        self.wm = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+        self.wait(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15, "openbox to manage the screen",
+                  proc=self.wm)
         self.log("openbox is running")
 
-    def start_game(self, args: list[str] | None = None) -> None:
-        self.proc = subprocess.Popen([self.game, *(args or [])], env=self.env, stdin=subprocess.DEVNULL,
-                                     stdout=self._logfile("game.stdout"), stderr=self._logfile("game.stderr"),
-                                     preexec_fn=child_setup)
-        self.log(f"started {' '.join([self.game, *(args or [])])} (pid {self.proc.pid})")
+    def _start_xvfb(self) -> subprocess.Popen:
+        """Xvfb on the first free display of the session's, which it reports when it is ready."""
+        for n in self.displays:
+            if _display_taken(n):
+                continue
+            rfd, wfd = os.pipe()
+            proc = subprocess.Popen(
+                ["Xvfb", f":{n}", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp",
+                 "-noreset", "-displayfd", str(wfd)],
+                stdout=self.logfile(f"xvfb-{n}.log"), stderr=subprocess.STDOUT, pass_fds=(wfd,),
+                preexec_fn=child_setup)
+            os.close(wfd)
+            got = b""
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and proc.poll() is None and not got.endswith(b"\n"):
+                ready, _, _ = select.select([rfd], [], [], 0.1)
+                if ready:
+                    chunk = os.read(rfd, 64)
+                    if not chunk:
+                        break
+                    got += chunk
+            os.close(rfd)
+            if got.strip() == str(n).encode() and proc.poll() is None:
+                self.spawned.insert(0, ("Xvfb", proc))  # the last to stop
+                self.display = f":{n}"
+                return proc
+            stop_process(proc)
+        raise Failure(f"no free X display among :{self.displays[0]}..:{self.displays[-1]}")
+
+    def start_game(self, args: list[str] | None = None, env: dict[str, str] | None = None) -> None:
+        self.spawn_game([self.game, *(args or [])], dict(self.env, **(env or {})), "game.stdout", "game.stderr")
 
     def stop(self) -> None:
         if self.xlib is not None:
             self.xlib.close()
             self.xlib = None
-        for p in (self.proc, self.wm, self.xvfb):
-            if p is not None:
-                stop_process(p)
-        for f in self.log_files:
-            f.close()
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-
-    def wait_exit(self, timeout: float = 10) -> int:
-        assert self.proc is not None
-        try:
-            rc = self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired as e:
-            raise Failure(f"the program did not end within {timeout} s") from e
-        self.log(f"the program ended with status {rc}")
-        return rc
-
-    def running(self) -> bool:
-        return self.proc is not None and self.proc.poll() is None
-
-    # ---- waiting ------------------------------------------------------------
-
-    def wait(self, cond: Callable[[], T], timeout: float, what: str, every: float = 0.03) -> T:
-        """Polls `cond` until it returns something true; fails after `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = cond()
-            if value:
-                return value
-            if self.proc is not None and self.proc.poll() is not None:
-                # The program is gone: nothing will change any more.
-                value = cond()
-                if value:
-                    return value
-                raise Failure(f"the program ended (status {self.proc.returncode}) while waiting for {what}")
-            if time.monotonic() > deadline:
-                raise Failure(f"timed out after {timeout} s waiting for {what}")
-            time.sleep(every)
+        super().stop()
 
     # ---- X queries ----------------------------------------------------------
 
-    def _run(self, *args: str, timeout: float = 10) -> subprocess.CompletedProcess:
-        return subprocess.run(args, env=self.env, capture_output=True, timeout=timeout)
-
     def xprop_root(self, prop: str) -> str:
-        return self._run("xprop", "-root", "-notype", prop).stdout.decode("utf-8", "replace")
+        return self.run("xprop", "-root", "-notype", prop).stdout.decode("utf-8", "replace")
 
     def client_ids(self) -> list[int]:
         out = self.xprop_root("_NET_CLIENT_LIST")
@@ -296,8 +185,8 @@ class Session(Shots):
         return [int(w.strip(), 16) for w in out.split("#", 1)[1].split(",") if w.strip()]
 
     def info(self, wid: int) -> Window | None:
-        geo = self._run("xwininfo", "-id", hex(wid))
-        props = self._run("xprop", "-id", hex(wid), "-notype", "_NET_WM_NAME", "_NET_FRAME_EXTENTS", "_NET_WM_STATE")
+        geo = self.run("xwininfo", "-id", hex(wid))
+        props = self.run("xprop", "-id", hex(wid), "-notype", "_NET_WM_NAME", "_NET_FRAME_EXTENTS", "_NET_WM_STATE")
         if geo.returncode != 0 or props.returncode != 0:
             return None  # gone meanwhile
         g: dict[str, str] = {}
@@ -329,12 +218,6 @@ class Session(Shots):
                 out.append(w)
         return out
 
-    def scenes(self) -> dict[str, Window]:
-        return {s: w for w in self.windows() if (s := w.scene()) is not None}
-
-    def boxes(self) -> list[Window]:
-        return [w for w in self.windows() if w.title == BOX_TITLE]
-
     def active_id(self) -> int:
         out = self.xprop_root("_NET_ACTIVE_WINDOW")
         try:
@@ -342,143 +225,58 @@ class Session(Shots):
         except (IndexError, ValueError):
             return 0
 
-    def wait_scene(self, name: str | tuple[str, ...], timeout: float = 10, other_than: int | None = None) -> Window:
-        """The window of a scene, or of whichever of several scenes comes."""
-        names = (name,) if isinstance(name, str) else name
-
-        def found():
-            scenes = self.scenes()
-            w = next((scenes[n] for n in names if n in scenes), None)
-            return w if w is not None and w.id != other_than else None
-
-        w = self.wait(found, timeout, f"the window of {' or '.join(names)}")
-        self.log(f"{w.scene()} is on screen: client {w.w}x{w.h} at +{w.x}+{w.y}")
-        return w
-
-    def wait_gone(self, win: Window, timeout: float = 10) -> None:
-        self.wait(lambda: all(w.id != win.id for w in self.windows()), timeout,
-                  f"the window of {win.scene() or win.title!r} to go")
-
-    def wait_box(self, timeout: float = 10) -> Window:
-        box = self.wait(lambda: (self.boxes() or [None])[0], timeout, "a message box")
-        self.log(f"message box on screen ({box.w}x{box.h})")
-        return box
-
     # ---- screen -------------------------------------------------------------
 
-    def grab(self, win: Window | None = None) -> Image.Image:
-        """A screenshot of the whole screen, or of one window's client area.
-
-        Read straight from the X server with XGetImage (a few milliseconds), or,
+    def grab_box(self, x0: int, y0: int, x1: int, y1: int) -> Image.Image:
+        """Read straight from the X server with XGetImage (a few milliseconds), or,
         where libX11 cannot be loaded, with ImageMagick's `import`."""
-        box = (win.x, win.y, win.w, win.h) if win else (0, 0, SCREEN[0], SCREEN[1])
         if self.xlib is not None:
-            return self.xlib.grab(*box)
-        args = ["import", "-window", "root", "-depth", "8"]
-        if win:
-            args += ["-crop", f"{win.w}x{win.h}+{win.x}+{win.y}", "+repage"]
-        r = self._run(*args, "png:-")
+            return self.xlib.grab(x0, y0, x1 - x0, y1 - y0)
+        r = self.run("import", "-window", "root", "-depth", "8", "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}",
+                     "+repage", "png:-")
         if r.returncode != 0 or not r.stdout:
             raise Failure(f"screenshot failed: {r.stderr.decode('utf-8', 'replace').strip()}")
         return Image.open(io.BytesIO(r.stdout)).convert("RGB")
 
-    def client(self, win: Window, screen: Image.Image | None = None) -> Image.Image:
-        """The client area of a window, cut from a screenshot of the whole screen."""
-        if screen is None:
-            return self.grab(win)
-        return screen.crop((win.x, win.y, win.x + win.w, win.y + win.h))
-
-    def grab_frame(self, win: Window) -> tuple[Image.Image, Image.Image]:
-        """The window with its frame (within the screen, which is all the X server
-        can read), and its client area cut from the same shot."""
-        x0, y0, x1, y1 = win.frame_box()
-        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, SCREEN[0]), min(y1, SCREEN[1])
-        framed = self.grab(Window(0, "", x0, y0, x1 - x0, y1 - y0, True))
-        left, top = win.x - x0, win.y - y0
-        return framed, framed.crop((left, top, left + win.w, top + win.h))
-
     # ---- input --------------------------------------------------------------
 
     def xdotool(self, *args: str) -> None:
-        r = self._run("xdotool", *args, timeout=60)
+        r = self.run("xdotool", *args, timeout=60)
         if r.returncode != 0:
             raise Failure(f"xdotool {' '.join(args)} failed: {r.stderr.decode('utf-8', 'replace').strip()}")
+
+    def move_to(self, x: float, y: float) -> None:
+        self.xdotool("mousemove", str(round(x)), str(round(y)))
 
     def click(self) -> None:
         """A left click where the pointer is (xdotool's own 100 ms wait after a click left out)."""
         self.xdotool("click", "--delay", "0", "1")
 
+    def click_at(self, x: float, y: float) -> None:
+        self.xdotool("mousemove", str(round(x)), str(round(y)), "click", "--delay", "0", "1")
+
     def click_repeat(self, count: int, delay: float) -> None:
-        """`count` clicks where the pointer is, `delay` seconds apart."""
         self.xdotool("click", "--repeat", str(count), "--delay", str(round(delay * 1000)), "1")
+
+    def move_along(self, path: list[tuple[int, int]], pause: float) -> None:
+        """The whole path in one run of xdotool, so the steps keep their pace."""
+        args: list[str] = []
+        for x, y in path:
+            args += ["mousemove", str(x), str(y), "sleep", str(pause)]
+        self.xdotool(*args)
+
+    def key(self, name: str) -> None:
+        self.xdotool("key", "--clearmodifiers", name)
 
     def type_text(self, text: str, delay: float = 0.03) -> None:
         self.xdotool("type", "--delay", str(round(delay * 1000)), "--", text)
 
-    def move(self, win: Window, x: float, y: float) -> None:
-        """Moves the pointer to a pixel of a window's client area."""
-        self.xdotool("mousemove", str(win.x + round(x)), str(win.y + round(y)))
-
-    def move_tw(self, win: Window, x_tw: float, y_tw: float) -> None:
-        self.move(win, x_tw / TWIPS_PER_PIXEL, y_tw / TWIPS_PER_PIXEL)
-
-    def click_tw(self, win: Window, x_tw: float, y_tw: float) -> None:
-        """Moves the pointer to a point of the client area given in twips and clicks there."""
-        self.xdotool("mousemove", str(win.x + int(x_tw / TWIPS_PER_PIXEL)), str(win.y + int(y_tw / TWIPS_PER_PIXEL)),
-                     "click", "--delay", "0", "1")
-
-    def click_centre(self, win: Window, left: float, top: float, width: float, height: float) -> None:
-        """Clicks the middle of a control's rectangle (twips, client coordinates)."""
-        self.click_tw(win, left + width / 2, top + height / 2)
-
-    def walk(self, win: Window, points: list[tuple[float, float]], step: float = 3, pause: float = 0.004) -> None:
-        """Moves the pointer along straight segments between pixel points, in small steps."""
-        args: list[str] = []
-        for (x0, y0), (x1, y1) in zip(points, points[1:]):
-            n = max(1, int(max(abs(x1 - x0), abs(y1 - y0)) / step))
-            for i in range(1, n + 1):
-                x = x0 + (x1 - x0) * i / n
-                y = y0 + (y1 - y0) * i / n
-                args += ["mousemove", str(win.x + round(x)), str(win.y + round(y)), "sleep", str(pause)]
-        self.xdotool(*args)
-
-    def close_box(self, box: Window) -> None:
-        """Presses Return in a message box (its OK button is the default) and waits for it to go."""
-        for attempt in range(3):
-            if self.active_id() != box.id:
-                self.xdotool("windowactivate", hex(box.id))
-                try:
-                    self.wait(lambda: self.active_id() == box.id, 2, "the message box to get the focus")
-                except Failure:
-                    if attempt == 2:
-                        raise
-            self.xdotool("key", "--clearmodifiers", "Return")
-            try:
-                self.wait_gone(box, 3)
-                return
-            except Failure:
-                if attempt == 2:
-                    raise
-                self.log("the box is still there; pressing Return again")
-
-    def close_window(self, win: Window) -> None:
-        """Closes a window as a player does: Alt+F4, which openbox turns into a close request.
-
-        The keys go to the focused window, so the window is made the active one
-        first; if it is still there 2 s later (the press fell into a moment of
-        changing focus), the keys are pressed again, up to three times."""
-        for attempt in range(3):
-            if self.active_id() != win.id:
-                self.xdotool("windowactivate", hex(win.id))
-                self.wait(lambda: self.active_id() == win.id, 3, "the window to get the focus")
-            self.xdotool("key", "--clearmodifiers", "alt+F4")
-            try:
-                self.wait_gone(win, 2)
-                return
-            except Failure:
-                if attempt == 2:
-                    raise
-                self.log(f"the window is still there; pressing Alt+F4 again (active: {hex(self.active_id())})")
+    def focus(self, win: Window) -> Window:
+        """Makes the window the active one: the keys go to the focused window."""
+        if self.active_id() != win.id:
+            self.xdotool("windowactivate", hex(win.id))
+            self.wait(lambda: self.active_id() == win.id, 3, "the window to get the focus")
+        return win
 
 
 class _XImage(ctypes.Structure):
@@ -563,35 +361,3 @@ def _display_taken(n: int) -> bool:
     return True
 
 
-def child_setup() -> None:
-    """In each child: a process group of its own (so it and its children can be ended
-    together), and an end of its own when the driver dies, whatever kills it."""
-    os.setsid()
-    libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def stop_process(p: subprocess.Popen) -> None:
-    """Ends one process this driver started (and its own children), by its id."""
-    if p.poll() is not None:
-        return
-    try:
-        os.killpg(p.pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    try:
-        p.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        try:
-            os.killpg(p.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        p.wait(timeout=5)
-
-
-def colours(img: Image.Image) -> int:
-    return len(img.getcolors(maxcolors=1 << 16) or range(1 << 16))
-
-
-def tools_missing() -> list[str]:
-    return [t for t in ("Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import") if shutil.which(t) is None]
