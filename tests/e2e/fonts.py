@@ -27,9 +27,10 @@ import sys
 from pathlib import Path
 
 sys.dont_write_bytecode = True
-import play
+import runner
 from story import FORM2_ENTER, FORM2_PICTURE, Player, dark_pixels, expect_exit, inner_px, near, picture_shown, rect_px
-from xsession import Failure, Session
+from session import Failure, Session
+from xsession import XSession
 
 # The installed families the game's built-in faces are cut from (host/look/look.cpp).
 SOURCES = ("RocknRoll One", "BIZ UDPGothic")
@@ -127,4 +128,4 @@ def installed_faces(s: Session, _play: str):
 PLAYS = {"no-fonts": play_no_fonts, "dejavu": play_dejavu}
 
 if __name__ == "__main__":
-    sys.exit(play.main(PLAYS, __doc__, around_game=installed_faces))
+    sys.exit(runner.main(XSession, PLAYS, __doc__, around_game=installed_faces))
