@@ -91,6 +91,8 @@ class PageSession(session.Session):
         self.pointer = (0, 0)
         self.last_click = (0.0, (-99, -99), 0)  # time, place and count of the last click
         self.errors: list[str] = []  # what the page threw
+        self.as_file = False  # the page opened as a file, with no server at all
+        self.refused: set[str] = set()  # paths the server answers "not found", as one without them
 
     @classmethod
     def add_arguments(cls, ap: ArgumentParser) -> None:
@@ -125,6 +127,10 @@ class PageSession(session.Session):
     def start(self) -> None:
         if not (self.page_dir / "index.html").is_file():
             raise Failure(f"no page in {self.page_dir}: build it first (scripts/web --build-only)")
+
+    def address(self, served_at: str) -> str:
+        """Where the page is opened: the server's address, or the page's file."""
+        return (self.page_dir.resolve() / "index.html").as_uri() if self.as_file else served_at
 
     def game(self) -> str:
         """What the page says of the game: "loading", "running" or "ended"."""
@@ -202,7 +208,7 @@ class PageSession(session.Session):
     # ---- screen -------------------------------------------------------------
 
     def grab_box(self, x0: int, y0: int, x1: int, y1: int) -> Image.Image:
-        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, VIEWPORT[0]), min(y1, VIEWPORT[1])
+        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, self.screen[0]), min(y1, self.screen[1])
         if x1 <= x0 or y1 <= y0:
             raise Failure(f"nothing of {(x0, y0, x1, y1)} is on the page")
         return self.capture(x0, y0, x1, y1)
@@ -262,6 +268,7 @@ class ChromiumSession(PageSession):
     def start(self) -> None:
         super().start()
         self.server = cdp.Server(self.page_dir, self.compress).__enter__()
+        self.server.refused |= self.refused
         self.browser = cdp.Browser(self.outdir / "chromium.log", VIEWPORT, preexec=child_setup)
         self.log(f"{self.browser.version()} on DevTools port {self.browser.port}; page served at {self.server.url}")
         self.page = self.browser.page()
@@ -277,8 +284,9 @@ class ChromiumSession(PageSession):
     def start_game(self, args: list[str] | None = None, env: dict[str, str] | None = None) -> None:
         """Opens the page, which starts the game."""
         assert self.page is not None and self.server is not None
-        self.page.call("Page.navigate", url=self.server.url)
-        self.log(f"opened {self.server.url}")
+        url = self.address(self.server.url)
+        self.page.call("Page.navigate", url=url)
+        self.log(f"opened {url}")
 
     def _page_event(self, msg: dict) -> None:
         method, params = msg["method"], msg.get("params", {})
@@ -346,6 +354,20 @@ class ChromiumSession(PageSession):
         r = self.page.call("Page.captureScreenshot", format="png",
                            clip={"x": x0, "y": y0, "width": x1 - x0, "height": y1 - y0, "scale": 1})
         return Image.open(io.BytesIO(base64.b64decode(r["data"]))).convert("RGB")
+
+    def page_size(self, width: int, height: int) -> None:
+        """The page made another size, as a browser window resized."""
+        assert self.page is not None
+        self.page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                       mobile=False)
+        self.screen = (width, height)
+        self.log(f"the page is {width}x{height}")
+
+    def wheel(self, dy: float) -> None:
+        """The mouse wheel turned where the pointer is: `dy` pixels down."""
+        assert self.page is not None
+        self.page.call("Input.dispatchMouseEvent", type="mouseWheel", x=self.pointer[0], y=self.pointer[1],
+                       deltaX=0, deltaY=dy)
 
     MOUSE = {"move": "mouseMoved", "press": "mousePressed", "release": "mouseReleased"}
 
