@@ -18,11 +18,15 @@ itself promises:
 - a message box has the game's caption, a prompt and one OK, and Return closes it;
 - every shown scene leaves its mark in the page's performance timeline, and the
   title its first drawing;
+- on a page smaller than the cans reach (800 x 600) the cans' window scrolls and
+  the wheel brings the right can into view (small), and the page plays from a
+  server without its worker (small) and opened as a file (file);
 - the page throws no uncaught error.
 
     web.py --page build-web/page --shots build/e2e-web-shots PLAY
 
-PLAY is one of: title, maze, wall, story, caught.
+PLAY is one of: title, maze, wall, story, caught, small, file. The same plays run in
+Firefox (firefox.py); the page on a phone has plays of its own (phone.py).
 """
 
 from __future__ import annotations
@@ -34,6 +38,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import runner
 import story
 from story import Player
+from session import TWIPS_PER_PIXEL
 from websession import ChromiumSession, Failure, PageSession, Window
 
 # Where each scene's client area opens, in twips of the page (the scenes' design
@@ -104,6 +109,27 @@ class WebPlayer(Player):
             raise Failure(f"Form5 is {f5.state!r} at {x0},{y0} to {x1},{y1} on a {vw}x{vh} page: not filling it")
         return super().cans(f5)
 
+    def right_can_scrolled(self, f5: Window, top: int) -> Window:
+        """The right can, where a scroll of the cans by `top` pixels brought it,
+        clicked; then the way on to the dry ice, as from an unscrolled search."""
+        s = self.s
+        left, y, width, height = story.FORM5_PICTURE4
+        x = (left + min(left + width, story.FORM5_PICTURE5[0])) / 2
+        x0, y0, x1, y1 = story.inner_px(story.FORM5_PICTURE4)
+        seen = story.px(story.FORM5_PICTURE5[0]) - x0  # columns of Picture4 left of Picture5
+
+        def can_there(c) -> bool:
+            return story.picture_shown(c, "Form5.Picture4", (x0, y0 - top, x1, y1 - top), seen) > 0.99
+
+        s.shot("cans-scrolled", f5, ready=can_there)
+        s.click_at(f5.x + int(x / TWIPS_PER_PIXEL), f5.y - top + int((y + height / 2) / TWIPS_PER_PIXEL))
+        s.wait_gone(f5, 5)
+        self.lone_box("cans-something-like-a-bottle")
+        f7 = s.wait_scene("Form7", 10)
+        self.box("cans-a-bottle")
+        self.box("cans-gen-well-done")
+        return f7
+
     def game_over(self) -> None:
         """The page says the game is over; what it shows then is kept."""
         super().game_over()
@@ -114,6 +140,8 @@ class WebPlayer(Player):
         s = self.s
         x, y, w, h = s.again_offered()
         s.click_at(x + w / 2, y + h / 2)
+        # The page reloads: the old document says the game is over until the new one is there.
+        s.wait(lambda: s.game() != "ended", 20, "the page to open again", ended_ok=True)
         f1 = s.wait_scene("Form1", 20)
         s.shot("again-title-Form1", f1)
         s.wait_scene("Form2", 10)
@@ -151,6 +179,42 @@ def play_maze(p: WebPlayer) -> None:
     p.cans(f5)
 
 
+def play_small(p: WebPlayer) -> None:
+    """A page of 800 x 600, smaller than the reach of the cans, from a server that
+    has no worker for it: the page plays as it is, with none. At the maze the
+    windows still open at their design positions; the cans' window fills the page
+    and scrolls, and the mouse wheel brings the right can into view, which is
+    clicked where it went. Nothing is timed."""
+    s = p.s
+    s.page_size(800, 600)
+    f3 = p.enter_maze(p.title())
+    if s.evaluate("!!navigator.serviceWorker.controller"):
+        raise Failure("a worker controls the page, though the server has none")
+    p.start_maze(f3, None)
+    f5 = p.through_maze(f3)
+    height, reach = cans_client(s, "[c.clientHeight, c.scrollHeight]")
+    if reach <= height:
+        raise Failure(f"the cans' window is {height} high on an 800x600 page and the cans reach {reach}: no scroll")
+    s.save("cans-small-page", s.grab())
+    s.move_tw(f5, 4000, 3000)
+    for _ in range(5):
+        s.wheel(120)
+    top = s.wait(lambda: (t := cans_client(s, "c.scrollTop")) >= reach - height and t, 3, "the wheel to scroll")
+    s.log(f"the wheel scrolled the cans by {top} of the {reach - height} pixels past the page")
+    p.right_can_scrolled(f5, top)
+
+
+def play_file(p: WebPlayer) -> None:
+    """The page opened as a file, with no server and no worker: the title and the
+    shop with its picture, the maze with its walls shown. Nothing is timed."""
+    s = p.s
+    f3 = p.enter_maze(p.title())
+    p.start_maze(f3, "maze-walls")
+    where = s.evaluate("[location.protocol, !!(navigator.serviceWorker && navigator.serviceWorker.controller)]")
+    if where != ["file:", False]:
+        raise Failure(f"the page was opened as {where[0]} with a worker {where[1]}, not as a file without one")
+
+
 def play_caught(p: WebPlayer) -> None:
     """Found three times, the fourth "開始" calls the police; the station's demand
     accepted; a few words typed into the letter and "ok": the game is over. Then
@@ -162,8 +226,22 @@ def play_caught(p: WebPlayer) -> None:
 # The title in red Japanese type, then the shop after about 3 s, with no input at
 # all: the title and its beeps come before any gesture. The story is timed like
 # the X11 story play (the dry ice, the stopwatch, the bomb), with the same slack.
+def cans_client(s: PageSession, what: str):
+    """`what`, an expression of `c`, the cans' client area, in the page."""
+    return s.evaluate(f"(() => {{ const c = document.querySelector('.form[data-scene=Form5] .client'); return {what}; }})()")
+
+
 PLAYS = {"title": story.play_title, "maze": play_maze, "wall": story.play_wall, "story": story.play_story,
-         "caught": play_caught}
+         "caught": play_caught, "small": play_small, "file": play_file}
+
+
+def made_for(play: str, s: PageSession) -> PageSession:
+    """The session as a play wants it: the page opened as a file, or served without its worker."""
+    s.as_file = play == "file"
+    if play == "small":
+        s.refused.add("/sw.js")
+    return s
 
 if __name__ == "__main__":
-    sys.exit(runner.main(ChromiumSession, PLAYS, __doc__, player=lambda s, _args: WebPlayer(s)))
+    sys.exit(runner.main(ChromiumSession, PLAYS, __doc__, player=lambda s, _args: WebPlayer(s),
+                         make=lambda args, outdir: made_for(args.play, ChromiumSession.for_play(args, outdir))))
