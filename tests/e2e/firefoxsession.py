@@ -15,13 +15,11 @@ from __future__ import annotations
 import base64
 import io
 from pathlib import Path
-from typing import Any
 
 from PIL import Image
 
 import bidi
-import cdp
-from session import Failure, child_setup
+from session import child_setup
 from websession import DESCRIBE, LOOK, VIEWPORT, PageSession
 
 KEYS = {"Return": "\ue007", "Escape": "\ue00c"}
@@ -31,13 +29,11 @@ class FirefoxSession(PageSession):
     """One static server, one headless Firefox and the page in it, through WebDriver BiDi."""
 
     logs = ("page.log", "firefox.log")
+    engine = "firefox"
 
     def __init__(self, page_dir: Path, outdir: Path):
         super().__init__(page_dir, outdir)
-        self.server: cdp.Server | None = None
-        self.browser: bidi.Firefox | None = None
         self.bidi: bidi.Session | None = None
-        self.page_log = None
 
     @staticmethod
     def tools_missing() -> list[str]:
@@ -45,12 +41,10 @@ class FirefoxSession(PageSession):
 
     def start(self) -> None:
         super().start()
-        self.server = cdp.Server(self.page_dir).__enter__()
-        self.server.refused |= self.refused
+        self.serve()
         self.browser = bidi.Firefox(self.outdir / "firefox.log", VIEWPORT, preexec=child_setup)
-        self.bidi = self.browser.session()
+        self.bidi = self.connection = self.browser.session()
         self.log(f"{self.bidi.version} on BiDi port {self.browser.port}; page served at {self.server.url}")
-        self.page_log = open(self.outdir / "page.log", "w", encoding="utf-8")
         self.bidi.listeners.append(self._page_event)
         self.bidi.call("session.subscribe", events=["log.entryAdded"])
         # A desktop-sized page at one device pixel per CSS pixel.
@@ -75,33 +69,6 @@ class FirefoxSession(PageSession):
         else:
             self.page_log.write(f"console.{entry.get('method', entry.get('level'))}: {text}\n")
         self.page_log.flush()
-
-    def stop(self) -> None:
-        if self.bidi is not None:
-            self.bidi.close()
-        if self.browser is not None:
-            self.browser.close()
-        if self.server is not None:
-            self.server.__exit__()
-        if self.page_log is not None:
-            self.page_log.close()
-        super().stop()
-
-    def running(self) -> bool:
-        return self.browser is not None and self.browser.running() and super().running()
-
-    def check_page(self) -> None:
-        if self.browser is not None and not self.browser.running():
-            raise Failure(f"firefox ended (status {self.browser.proc.returncode})")
-        super().check_page()
-
-    def pause(self, seconds: float) -> None:
-        assert self.bidi is not None
-        self.bidi.pump(seconds)
-
-    def evaluate(self, expression: str) -> Any:
-        assert self.bidi is not None
-        return self.bidi.evaluate(expression)
 
     def describe_windows(self) -> list[tuple[int, dict]]:
         """Each element's record, and its shared id, which lasts as long as the element."""

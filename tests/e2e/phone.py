@@ -36,6 +36,7 @@ PLAY is one of:
 
 from __future__ import annotations
 
+import functools
 import json
 import re
 import shutil
@@ -52,7 +53,7 @@ import runner
 import story
 from phonesession import PhoneSession
 from story import FORM2_PICTURE, FORM5_PICTURE5, Failure, centre, inner_px, px
-from web import WebPlayer, cans_client, drag_caption
+from web import WebPlayer, cans_client, play_maze
 from websession import Window
 
 TOP = Path(__file__).resolve().parents[2]
@@ -113,12 +114,15 @@ class PhonePlayer(WebPlayer):
                           f"its asset drawn {per}x{per}: not sharp")
         s.log(f"the shop's picture: each of its pixels a sharp {per}x{per} square of device pixels")
 
-    def cans(self, f5: Window) -> Window:
-        """The cans fill the screen; held upright, the phone shows them all."""
+    def cans(self, f5: Window, scrolled: int = 0) -> Window:
+        """The cans fill the screen. Held upright, the phone shows them all, and two
+        wrong cans are tapped first (tap_under_ok)."""
         x0, y0, x1, y1 = f5.frame_box()
         if f5.state != "maximized" or (x0, y0) != (0, 0) or (x1, y1) < self.s.screen:
             raise Failure(f"Form5 is {f5.state!r} at {x0},{y0} to {x1},{y1} on a phone screen {self.s.screen}")
-        return story.Player.cans(self, f5)
+        if self.s.upright:
+            self.tap_under_ok(f5)
+        return story.Player.cans(self, f5, scrolled)
 
     def tap_under_ok(self, f5: Window) -> None:
         """A wrong can tapped, and its box closed with a tap on OK; then a wrong can
@@ -166,7 +170,7 @@ class PhonePlayer(WebPlayer):
         if s.boxes() or tries(s) != "0":
             raise Failure("the slide that scrolled the cans counted as a click on a can")
         s.log(f"a finger scrolled the cans by {top} pixels")
-        self.right_can_scrolled(f5, top)
+        self.cans(f5, top)
         s.turn(upright=True)
         return s.wait(lambda: next((w for w in s.windows() if w.scene() == "Form7"), None), 5, "Form7 upright")
 
@@ -191,35 +195,18 @@ class PhonePlayer(WebPlayer):
         s.click_tw(f9, *centre(story.FORM9_OK))
 
 
-def play_maze(p: PhonePlayer) -> None:
-    """The shop dragged by its caption bar with a finger, "進入！！" tapped where it
-    went; the maze walked by a finger along the free way to the goal; the cans fill
-    the screen and the right one is tapped. Nothing is timed."""
-    s = p.s
-    f2 = drag_caption(p, p.title(), (-40, 60))
-    s.shot("shop-dragged", f2)
-    f3 = p.enter_maze(f2)
-    s.shot("maze-Form3", f3, ready=p.walls_hidden)
-    p.start_maze(f3, "maze-walls")
-    f5 = p.through_maze(f3)
-    p.tap_under_ok(f5)
-    p.cans(f5)
-
-
 def play_wall(p: PhonePlayer) -> None:
-    """A finger slid into a wall, then one put straight down on a wall: "見つかりました"
-    each time and the maze rebuilt; then the maze walked to the goal. Nothing is timed."""
+    """A wall found by a finger both ways a finger meets it: slid into it from the
+    start chamber, and put straight down on it. "見つかりました" each time, and the maze
+    rebuilt; then the maze walked to the goal. Nothing is timed."""
     s = p.s
     f3 = p.enter_maze(p.title())
-    p.start_maze(f3, "maze-walls")
-    p.touch_wall(f3)
-    p.box("maze-found-slid")
-    f3 = p.fresh_maze(f3, "maze-rebuilt")
-    p.start_maze(f3, None)
-    s.move(f3, *FORM3_FLOOR)
-    s.click()
-    p.box("maze-found-touched")
-    f3 = p.fresh_maze(f3, None)
+    ways = {"slid": p.touch_wall, "put-down": lambda f: (s.move(f, *FORM3_FLOOR), s.click())}
+    for way, touch in ways.items():
+        p.start_maze(f3, f"maze-walls-{way}")
+        touch(f3)
+        p.box(f"maze-found-{way}")
+        f3 = p.fresh_maze(f3, f"maze-rebuilt-{way}")
     p.start_maze(f3, None)
     s.walk(f3, story.MAZE_WAY, step=3)
     p.box("goal-gen-well-done")
@@ -312,7 +299,9 @@ KEPT = ("(async () => { if (!navigator.serviceWorker.controller) return null; co
         " if (names.length !== 1) return null; const c = await caches.open(names[0]); const n = (await c.keys()).length;"
         " return n > 20 ? [names[0], n] : null; })()")
 
-PLAYS = {"maze": play_maze, "wall": play_wall, "story": play_story, "caught": play_caught, "offline": play_offline}
+# The shop dragged left and down: at its design position it lies against the screen's right edge.
+PLAYS = {"maze": functools.partial(play_maze, by=(-40, 60)), "wall": play_wall, "story": play_story,
+         "caught": play_caught, "offline": play_offline}
 
 if __name__ == "__main__":
     sys.exit(runner.main(PhoneSession, PLAYS, __doc__, player=lambda s, _args: PhonePlayer(s)))

@@ -38,7 +38,6 @@ sys.dont_write_bytecode = True  # keep the source tree clean of __pycache__
 import runner
 import story
 from story import Player
-from session import TWIPS_PER_PIXEL
 from websession import ChromiumSession, Failure, PageSession, Window
 
 # Where each scene's client area opens, in twips of the page (the scenes' design
@@ -101,34 +100,13 @@ class WebPlayer(Player):
         s.log(f"Form4 is a bar of {x1 - x0}x{y1 - y0} at +{x0}+{y0}")
         return f3
 
-    def cans(self, f5: Window) -> Window:
+    def cans(self, f5: Window, scrolled: int = 0) -> Window:
         """The trash-can search fills the page."""
         x0, y0, x1, y1 = f5.frame_box()
         vw, vh = self.s.evaluate("[innerWidth, innerHeight]")
         if f5.state != "maximized" or x0 > 0 or y0 > 0 or x1 < vw or y1 < vh:
             raise Failure(f"Form5 is {f5.state!r} at {x0},{y0} to {x1},{y1} on a {vw}x{vh} page: not filling it")
-        return super().cans(f5)
-
-    def right_can_scrolled(self, f5: Window, top: int) -> Window:
-        """The right can, where a scroll of the cans by `top` pixels brought it,
-        clicked; then the way on to the dry ice, as from an unscrolled search."""
-        s = self.s
-        left, y, width, height = story.FORM5_PICTURE4
-        x = (left + min(left + width, story.FORM5_PICTURE5[0])) / 2
-        x0, y0, x1, y1 = story.inner_px(story.FORM5_PICTURE4)
-        seen = story.px(story.FORM5_PICTURE5[0]) - x0  # columns of Picture4 left of Picture5
-
-        def can_there(c) -> bool:
-            return story.picture_shown(c, "Form5.Picture4", (x0, y0 - top, x1, y1 - top), seen) > 0.99
-
-        s.shot("cans-scrolled", f5, ready=can_there)
-        s.click_at(f5.x + int(x / TWIPS_PER_PIXEL), f5.y - top + int((y + height / 2) / TWIPS_PER_PIXEL))
-        s.wait_gone(f5, 5)
-        self.lone_box("cans-something-like-a-bottle")
-        f7 = s.wait_scene("Form7", 10)
-        self.box("cans-a-bottle")
-        self.box("cans-gen-well-done")
-        return f7
+        return super().cans(f5, scrolled)
 
     def game_over(self) -> None:
         """The page says the game is over; what it shows then is kept."""
@@ -165,12 +143,12 @@ def drag_caption(p: WebPlayer, win: Window, by: tuple[int, int]) -> Window:
 
 # ---- the plays -----------------------------------------------------------------
 
-def play_maze(p: WebPlayer) -> None:
-    """The shop dragged by its caption bar, "進入！！" clicked where it went; the
-    maze played along the free way to the goal; the trash cans fill the page and
-    the right one is found. Nothing is timed."""
+def play_maze(p: WebPlayer, by: tuple[int, int] = (60, 40)) -> None:
+    """The shop dragged by its caption bar (by `by` pixels), "進入！！" clicked where
+    it went; the maze played along the free way to the goal; the trash cans fill
+    the page and the right one is found. Nothing is timed."""
     s = p.s
-    f2 = drag_caption(p, p.title(), (60, 40))
+    f2 = drag_caption(p, p.title(), by)
     s.shot("shop-dragged", f2)
     f3 = p.enter_maze(f2)
     s.shot("maze-Form3", f3, ready=p.walls_hidden)
@@ -201,7 +179,7 @@ def play_small(p: WebPlayer) -> None:
         s.wheel(120)
     top = s.wait(lambda: (t := cans_client(s, "c.scrollTop")) >= reach - height and t, 3, "the wheel to scroll")
     s.log(f"the wheel scrolled the cans by {top} of the {reach - height} pixels past the page")
-    p.right_can_scrolled(f5, top)
+    p.cans(f5, top)
 
 
 def play_file(p: WebPlayer) -> None:

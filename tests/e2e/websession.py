@@ -93,6 +93,12 @@ class PageSession(session.Session):
         self.errors: list[str] = []  # what the page threw
         self.as_file = False  # the page opened as a file, with no server at all
         self.refused: set[str] = set()  # paths the server answers "not found", as one without them
+        # What a subclass starts: the page's server, the browser, its protocol's
+        # connection (evaluate and pump) and the log of what the page says.
+        self.server: cdp.Server | None = None
+        self.browser: cdp.BrowserProcess | None = None
+        self.connection: Any = None
+        self.page_log = None
 
     @classmethod
     def add_arguments(cls, ap: ArgumentParser) -> None:
@@ -105,9 +111,14 @@ class PageSession(session.Session):
 
     # ---- what the browser's protocol supplies ------------------------------------
 
+    engine = "the browser"  # its name in a report
+
     def evaluate(self, expression: str) -> Any:
         """The value of a JavaScript expression in the page (read, as a debugger would)."""
-        raise NotImplementedError
+        return self.connection.evaluate(expression)
+
+    def pause(self, seconds: float) -> None:
+        self.connection.pump(seconds)
 
     def describe_windows(self) -> list[tuple[int, dict]]:
         """DESCRIBE's record of each element LOOK finds, with an id that stays the
@@ -150,13 +161,31 @@ class PageSession(session.Session):
         """Where the page's "play again" is, once it is shown."""
         return self.evaluate(AGAIN)
 
+    def serve(self, compress: bool = False) -> None:
+        """The page's server on a loopback port, and the log of what the page says."""
+        self.server = cdp.Server(self.page_dir, compress).__enter__()
+        self.server.refused |= self.refused
+        self.page_log = open(self.outdir / "page.log", "w", encoding="utf-8")
+
+    def stop(self) -> None:
+        for part in (self.connection, self.browser):
+            if part is not None:
+                part.close()
+        if self.server is not None:
+            self.server.__exit__()
+        if self.page_log is not None:
+            self.page_log.close()
+        super().stop()
+
     def running(self) -> bool:
-        return self.game() != "ended"
+        return self.browser is not None and self.browser.running() and self.game() != "ended"
 
     def finish(self) -> None:
         self.check_page()
 
     def check_page(self) -> None:
+        if self.browser is not None and not self.browser.running():
+            raise Failure(f"{self.engine} ended (status {self.browser.proc.returncode})")
         if self.errors:
             raise Failure(f"the page threw: {self.errors[0]}")
 
@@ -253,13 +282,12 @@ class PageSession(session.Session):
 class ChromiumSession(PageSession):
     """One static server, one headless chromium and the page in it, through the DevTools protocol."""
 
+    engine = "chromium"
+
     def __init__(self, page_dir: Path, outdir: Path, compress: bool = False):
         super().__init__(page_dir, outdir)
         self.compress = compress
-        self.server: cdp.Server | None = None
-        self.browser: cdp.Browser | None = None
         self.page: cdp.Page | None = None
-        self.page_log = None
 
     @staticmethod
     def tools_missing() -> list[str]:
@@ -267,12 +295,10 @@ class ChromiumSession(PageSession):
 
     def start(self) -> None:
         super().start()
-        self.server = cdp.Server(self.page_dir, self.compress).__enter__()
-        self.server.refused |= self.refused
+        self.serve(self.compress)
         self.browser = cdp.Browser(self.outdir / "chromium.log", VIEWPORT, preexec=child_setup)
         self.log(f"{self.browser.version()} on DevTools port {self.browser.port}; page served at {self.server.url}")
-        self.page = self.browser.page()
-        self.page_log = open(self.outdir / "page.log", "w", encoding="utf-8")
+        self.page = self.connection = self.browser.page()
         self.page.listeners.append(self._page_event)
         for method in ("Page.enable", "Runtime.enable", "Network.enable"):
             self.page.call(method)
@@ -298,33 +324,6 @@ class ChromiumSession(PageSession):
             args = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
             self.page_log.write(f"console.{params.get('type')}: {args}\n")
         self.page_log.flush()
-
-    def stop(self) -> None:
-        if self.page is not None:
-            self.page.close()
-        if self.browser is not None:
-            self.browser.close()
-        if self.server is not None:
-            self.server.__exit__()
-        if self.page_log is not None:
-            self.page_log.close()
-        super().stop()
-
-    def running(self) -> bool:
-        return self.browser is not None and self.browser.running() and super().running()
-
-    def check_page(self) -> None:
-        if self.browser is not None and not self.browser.running():
-            raise Failure(f"chromium ended (status {self.browser.proc.returncode})")
-        super().check_page()
-
-    def pause(self, seconds: float) -> None:
-        assert self.page is not None
-        self.page.pump(seconds)
-
-    def evaluate(self, expression: str) -> Any:
-        assert self.page is not None
-        return self.page.evaluate(expression)
 
     def describe_windows(self) -> list[tuple[int, dict]]:
         """Each element's record, and its backend node id, which lasts as long as the element."""
