@@ -16,9 +16,10 @@ pixel, sampled once a picture pixel), its frame across the screen's width.
 PLAY is one of:
 
 - maze: the shop dragged by a finger on its caption bar; the maze walked by a
-  finger from the start chamber to the goal; the cans fill the screen; a wrong
-  can tapped just where its box then puts its OK: the box stays until OK is
-  tapped; the right can;
+  finger from the start chamber to the goal; the cans fill the screen; the
+  counter box tapped takes the focus and a number composed on the keyboard
+  counts; a wrong can tapped just where its box then puts its OK: the box stays
+  until OK is tapped; the right can;
 - wall: a finger slid into a wall, then one put straight down on a wall: found
   both times, the maze rebuilt; then the goal;
 - story: the whole story to the song by touch, with the phone turned on its
@@ -74,6 +75,7 @@ def tries(s: PhoneSession) -> str:
     return cans_client(s, "c.querySelector('[data-control=Text1]').value")
 
 
+FORM5_COUNTER = (6480, 1920, 1335, 270)  # Text1, the count of wrong tries
 # Picture5, the wrong can that lies over the right one, where nothing covers it
 # (the program's fixed random sequence places it; story.py says where).
 FORM5_PICTURE5_SEEN = (FORM5_PICTURE5[0] + 1500, FORM5_PICTURE5[1] + 300, 800, 1800)
@@ -115,40 +117,53 @@ class PhonePlayer(WebPlayer):
         s.log(f"the shop's picture: each of its pixels a sharp {per}x{per} square of device pixels")
 
     def cans(self, f5: Window, scrolled: int = 0) -> Window:
-        """The cans fill the screen. Held upright, the phone shows them all, and two
-        wrong cans are tapped first (tap_under_ok)."""
+        """The cans fill the screen. Held upright, the phone shows them all, and
+        the counter and two wrong cans are tapped first (wrong_cans)."""
         x0, y0, x1, y1 = f5.frame_box()
         if f5.state != "maximized" or (x0, y0) != (0, 0) or (x1, y1) < self.s.screen:
             raise Failure(f"Form5 is {f5.state!r} at {x0},{y0} to {x1},{y1} on a phone screen {self.s.screen}")
         if self.s.upright:
-            self.tap_under_ok(f5)
+            self.wrong_cans(f5)
         return story.Player.cans(self, f5, scrolled)
 
-    def tap_under_ok(self, f5: Window) -> None:
-        """A wrong can tapped, and its box closed with a tap on OK; then a wrong can
-        tapped just where that OK was: the box it opens comes up with its OK under
-        the finger, and stays until OK is tapped anew (the tap that opened it is no
-        press on it)."""
+    def wrong_cans(self, f5: Window) -> None:
+        """The counter box tapped: it takes the focus (the phone's keyboard opens),
+        and a number composed on the keyboard counts once committed. Then a wrong
+        can tapped, its box closed with a tap on OK, and a wrong can tapped just
+        where that OK was: the box it opens comes up with its OK under the finger,
+        and stays until OK is tapped anew (the tap that opened it is no press on
+        it). The counter goes on from the number composed."""
         s = self.s
+        s.click_tw(f5, *centre(FORM5_COUNTER))
+        focused = s.evaluate("document.activeElement?.dataset.control")
+        if focused != "Text1":
+            raise Failure(f"a tap on the counter box left the focus on {focused!r}")
+        s.type_text("5")
+        composed = tries(s)
+        if "5" not in composed:
+            raise Failure(f"the counter box reads {composed!r} after the keyboard committed 5")
+        count = int(composed)
+        s.log(f"the counter box reads {composed!r}, composed on the phone's keyboard")
         s.click_tw(f5, *centre(FORM5_PICTURE5_SEEN))
         box = s.wait_box()
         ok = s.evaluate(OK)
         s.close_box(box)
+        if tries(s) != str(count + 1):
+            raise Failure(f"a wrong can after {composed!r} was composed, and the counter reads {tries(s)!r}")
         k = s.read_scale()
         at = (ok[0] / k, ok[1] / k)
         if s.evaluate(f"document.elementFromPoint({ok[0]}, {ok[1]}).closest('[data-control]')?.dataset.control") \
                 not in ("Picture5", "Picture4"):
             raise Failure(f"no can lies where the box's OK was, at {at}")
         s.click_at(*at)
-        s.wait(lambda: s.boxes() or tries(s) == "2", 5,
-               "the second wrong can to count")
+        s.wait(lambda: s.boxes() or tries(s) == str(count + 2), 5, "the second wrong can to count")
         s.pause(0.5)
         if not s.boxes():
             raise Failure("the box opened by a tap went at once: the tap was taken for a press on its OK")
         s.log("the box that a tap opened, with its OK under the finger, stays open")
         s.close_box(s.wait_box())
-        if tries(s) != "2":
-            raise Failure(f"two wrong cans tapped, and the counter reads {tries(s)!r}")
+        if tries(s) != str(count + 2):
+            raise Failure(f"two wrong cans after {composed!r}, and the counter reads {tries(s)!r}")
 
     def cans_on_its_side(self, f5: Window) -> Window:
         """The phone turned on its side at the cans, which then reach past the screen:
