@@ -4,6 +4,14 @@
              "botoron:title" mark), cache off, a fresh navigation each run
   bytes      what a compressing server sends (gzip -9) for everything the page
              fetches from its opening to the shop, and for every file of the page
+             (both without the worker, whose cost is the phone's)
+  phone      the same page on the emulated phone (tests/e2e/phonesession.py) with
+             its CPU four times slower: navigation to the title drawn on a first
+             visit over a 1.6 Mbit/s link with 150 ms of latency (a fresh origin
+             each time); what the server sends in that visit until the worker
+             keeps the page, manifest, icons and worker included; and, with the
+             network off after that, the title opened again in its tab and from
+             a blank one
   stopwatch  "スタート" clicked with real input to the display reading "10", in
              the page's own clock: the click's event time and the moment the
              display is set, both from performance.now()
@@ -35,6 +43,7 @@ sys.dont_write_bytecode = True
 
 import story  # noqa: E402
 from story import FORM10_START, FORM10_STOP, Player, centre, dark_pixels, rect_px  # noqa: E402
+from phonesession import PhoneSession  # noqa: E402
 from websession import ChromiumSession, Failure  # noqa: E402
 
 VERSION = ""  # the browser's, once measured
@@ -62,6 +71,9 @@ def title_and_bytes(page_dir: Path, runs: int, out: Path) -> dict[str, list[floa
     f: dict[str, list[float]] = {"web_title_ms": [], "web_fetched_gzip_kb": [], "web_fetched_raw_kb": [],
                                  "web_fetched_wire_kb": []}
     s = ChromiumSession(page_dir, out, compress=True)
+    # Without the worker, which would keep the page after the first opening (its
+    # cost is in the phone's figures).
+    s.refused.add("/sw.js")
     try:
         s.start()
         s.start_game()
@@ -84,8 +96,8 @@ def title_and_bytes(page_dir: Path, runs: int, out: Path) -> dict[str, list[floa
             # What the page fetches from its opening to the shop, once.
             s.wait(lambda: s.scenes().get("Form2"), 10, "the shop")
             page.pump(0.5)
-            raw = sum(r for r, _ in s.server.sent.values())
-            body = sum(b for _, b in s.server.sent.values())
+            raw = sum(size for _, size, _ in s.server.sent)
+            body = sum(sent for _, _, sent in s.server.sent)
             wire = sum(e["params"].get("encodedDataLength", 0) for e in page.events
                        if e["method"] == "Network.loadingFinished")
             f["web_fetched_raw_kb"].append(raw / 1024)
@@ -95,7 +107,8 @@ def title_and_bytes(page_dir: Path, runs: int, out: Path) -> dict[str, list[floa
         s.check_page()
     finally:
         s.stop()
-    files = [p for p in page_dir.rglob("*") if p.is_file()]
+    # local.js is for a page opened as a file: no server sends it.
+    files = [p for p in page_dir.rglob("*") if p.is_file() and p.name != "local.js"]
     f["web_all_raw_kb"] = [sum(p.stat().st_size for p in files) / 1024]
     f["web_all_gzip_kb"] = [sum(len(gzip.compress(p.read_bytes(), 9, mtime=0)) for p in files) / 1024]
     f["web_all_files"] = [float(len(files))]
@@ -140,6 +153,60 @@ def stopwatch(page_dir: Path, readings: int, reading: str, out: Path) -> list[fl
     return errors
 
 
+# A phone on a slow link: 1.6 Mbit/s down, 750 kbit/s up, 150 ms each way and back.
+SLOW = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8, "uploadThroughput": 0.75e6 / 8}
+OFF = {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1}
+TITLE_MARK = "(() => { const m = performance.getEntriesByName('botoron:title'); return m.length && m[0].startTime; })()"
+# The worker's copy once it controls the page: how many files it holds.
+KEPT = ("(async () => { if (!navigator.serviceWorker.controller) return 0; const names = await caches.keys();"
+        " if (names.length !== 1) return 0; return (await (await caches.open(names[0])).keys()).length; })()")
+
+
+def phone(page_dir: Path, runs: int, out: Path) -> dict[str, list[float]]:
+    """The page on the emulated phone with its CPU four times slower: first visits
+    over the slow link (a fresh origin each time: no cache, no worker), what the
+    server sends in one of them until the worker keeps the page, and visits with
+    the network off after that."""
+    f: dict[str, list[float]] = {"phone_title_ms": [], "phone_offline_title_ms": []}
+    s = PhoneSession(page_dir, out / "phone", compress=True)
+    s.outdir.mkdir(parents=True, exist_ok=True)
+    try:
+        s.start()
+        page = s.page
+        page.call("Emulation.setCPUThrottlingRate", rate=4)
+        page.call("Network.emulateNetworkConditions", **SLOW)
+        origin = s.server.url.rstrip("/")
+        # First visits: everything the origin has kept (cache, worker, its copy) cleared before each.
+        for run in range(runs):
+            page.call("Page.navigate", url="about:blank")
+            page.call("Storage.clearDataForOrigin", origin=origin, storageTypes="all")
+            page.call("Network.clearBrowserCache")
+            s.server.sent.clear()
+            s.start_game()
+            f["phone_title_ms"].append(s.wait(lambda: page.evaluate(TITLE_MARK), 30, "the title's first drawing"))
+            # Each visit until the worker has kept the page, so that the next one starts from nothing again.
+            kept = s.wait(lambda: page.evaluate(KEPT, await_promise=True), 60, "the worker to keep the page", every=0.2)
+            if run == 0:
+                f["phone_sent_kb"] = [sum(body for _, _, body in s.server.sent) / 1024]
+                f["phone_sent_requests"] = [float(len(s.server.sent))]
+                f["phone_kept_files"] = [float(kept)]
+        # Offline: the page opened from a blank tab, and opened again in its own tab
+        # (as "play again" does), where the browser keeps the page's process.
+        page.call("Network.emulateNetworkConditions", **OFF)
+        f["phone_offline_blank_ms"] = []
+        for _ in range(runs):
+            for figure in ("phone_offline_blank_ms", "phone_offline_title_ms"):
+                page.pump(1.0)  # the last opening's pictures and worker settle first
+                if figure == "phone_offline_blank_ms":
+                    page.call("Page.navigate", url="about:blank")
+                s.start_game()
+                f[figure].append(s.wait(lambda: page.evaluate(TITLE_MARK), 30, "the title's first drawing, offline"))
+        s.check_page()
+    finally:
+        s.stop()
+    return f
+
+
 def measure(page_dir: Path, runs: int, smoke: bool) -> dict[str, list[float]]:
     story.ASSETS = TOP / "assets"
     with tempfile.TemporaryDirectory(prefix="botoron-bench-web-") as tmp:
@@ -149,6 +216,7 @@ def measure(page_dir: Path, runs: int, smoke: bool) -> dict[str, list[float]]:
         try:
             t0 = time.monotonic()
             f = title_and_bytes(page_dir, runs, out)
+            f.update(phone(page_dir, 2 if smoke else runs, out))
             reading = "1" if smoke else "10"
             f["web_stopwatch_err"] = stopwatch(page_dir, 1 if smoke else runs, reading, out)
             f["web_seconds"] = [time.monotonic() - t0]

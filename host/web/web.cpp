@@ -4,12 +4,19 @@
 // Does: a window per shown scene at its design position, 15 twips to a CSS
 // pixel, with a caption bar, a close box and dragging by the bar; the
 // companion's minimized and the cans' maximized window state (a bar at the
-// bottom of the page, and the whole page); controls at their twip rectangles
-// with the model's stacking and clipping; every pointer event sent where the
-// model's hit test says; the message box, application-modal, blocking its
-// handler through Asyncify; timers on one setTimeout to the runtime's next due
-// time, performance.now() the clock; the beep through Web Audio; the end of the
-// program, with a way to play again.
+// bottom of the page, and the whole page, whose client area scrolls where the
+// cans reach past it); controls at their twip rectangles with the model's
+// stacking and clipping; every pointer event sent where the model's hit test
+// says; the message box, application-modal, blocking its handler through
+// Asyncify; timers on one setTimeout to the runtime's next due time,
+// performance.now() the clock; the beep through Web Audio; the end of the
+// program, with a way to play again. On a phone: a finger is the pointer (held
+// and moved over a window, the pointer moving; a tap, a click; a drag the
+// browser takes for a scroll, a press that ends without a click), a tap on a
+// text box opens the phone's keyboard and its composed text counts once
+// committed. The page installs as an app (its manifest and icons), plays
+// offline after one visit (a worker keeps its files, versioned by the build),
+// and plays opened as a file.
 //
 // Takes from the runtime, as the other front ends do: whether any input counts.
 // Every pointer event, key, edit, close and window state goes to the runtime's one
@@ -19,7 +26,12 @@
 //
 // Does not, or differently from the desktop:
 // - positions are the page's: a window opens at its design position in the
-//   page, not on the screen, and a maximized one fills the page;
+//   page, not on the screen, moved in just enough to lie on the page, and a
+//   maximized one fills the page;
+// - where the window just shown does not fit the page (a phone), page.js draws
+//   the whole desk smaller, at a scale that keeps the text readable and the
+//   pictures' pixels whole device pixels where the screen allows; the pointer
+//   still reaches this file in the scene's own pixels;
 // - no minimize to a taskbar: a minimized window is a bar at the bottom of the
 //   page, which a click restores, and the player cannot minimize or maximize;
 // - while a box waits for OK the module is suspended and cannot be called: the
@@ -65,8 +77,9 @@ EM_ASYNC_JS(void, page_box, (const char* title, const char* prompt), {
 
 void post(const Message& m) { page_post(m.text().c_str()); }
 
-// What the page reports of the pointer over a scene's client area.
-enum class Pointer : std::uint8_t { Move, Press, Release };
+// What the page reports of the pointer over a scene's client area. Cancel ends a
+// press without a click: the browser took a finger's drag for itself (a scroll).
+enum class Pointer : std::uint8_t { Move, Press, Release, Cancel };
 
 const char* roleName(look::Role role) {
   switch (role) {
@@ -127,8 +140,10 @@ template <class E, std::size_t N> std::string namesOf(const Named<E> (&table)[N]
   return out + "}";
 }
 
-constexpr Named<Pointer> kPointerNames[] = {
-    {Pointer::Move, "move"}, {Pointer::Press, "press"}, {Pointer::Release, "release"}};
+constexpr Named<Pointer> kPointerNames[] = {{Pointer::Move, "move"},
+                                            {Pointer::Press, "press"},
+                                            {Pointer::Release, "release"},
+                                            {Pointer::Cancel, "cancel"}};
 
 // Whether a number the page sent is one of the values it was told.
 template <class E, std::size_t N> bool known(int v, const Named<E> (&table)[N]) {
@@ -189,8 +204,11 @@ public:
     runtime_.start();
   }
 
-  // Pointer input at a point of a scene's client area, in CSS pixels; the client
-  // size is the one the page gives it now (a maximized window fills the page).
+  // Pointer input at a point of a scene's client area, in the scene's own pixels
+  // (15 twips each, whatever the page's scale); the client size is the one the
+  // page gives it now: a maximized window fills the page, and where its controls
+  // reach further it scrolls, so the size is then what it scrolls over and the
+  // point is measured from that area's corner.
   void pointer(SceneId id, int what, double x, double y, double width, double height) {
     const Scene* s = runtime_.find(id);
     if (s == nullptr || !known(what, kPointerNames)) {
@@ -216,6 +234,9 @@ public:
       }
       break;
     }
+    case Pointer::Cancel:
+      pressed_ = {};
+      break;
     }
   }
 

@@ -9,6 +9,7 @@ beyond that port; the client speaks to its one page over the page's WebSocket.
 
 from __future__ import annotations
 
+import email.utils
 import functools
 import gzip
 import http.server
@@ -41,7 +42,8 @@ FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-
 # Types the page's files need (the machine's own table may lack some).
 TYPES = {".wasm": "application/wasm", ".woff2": "font/woff2", ".js": "text/javascript", ".mjs": "text/javascript",
          ".json": "application/json", ".html": "text/html; charset=utf-8", ".bmp": "image/bmp", ".png": "image/png",
-         ".ico": "image/x-icon", ".svg": "image/svg+xml", ".css": "text/css", ".data": "application/octet-stream"}
+         ".ico": "image/x-icon", ".svg": "image/svg+xml", ".css": "text/css", ".data": "application/octet-stream",
+         ".webmanifest": "application/manifest+json"}
 
 
 class ProtocolError(Exception):
@@ -62,14 +64,21 @@ _GONE = ("Cannot find context with specified id", "Execution context was destroy
 class Server:
     """A static server for one folder on 127.0.0.1, in a thread of its own.
 
-    With `compress`, every file is sent gzip'd at level 9 to a browser that
-    accepts it, as a compressing web server would; `sent` counts the bytes of
-    each file and of its body as sent."""
+    As most static servers do, it dates every file and answers a browser that
+    already holds the same file with "not modified"; the browser is told to ask
+    each time (no-cache), so it never uses a copy of an older build. With
+    `compress`, every file is sent gzip'd at level 9 to a browser that accepts it,
+    as a compressing web server would. `sent` lists every answer: the path, the
+    bytes of the file and the bytes of the body sent (none for "not modified").
+    A path in `refused` is answered "not found", as by a server without it. The
+    port is a free one, or `port` (a page's origin, and so what its browser keeps
+    for it, goes with the port)."""
 
-    def __init__(self, root: Path, compress: bool = False):
+    def __init__(self, root: Path, compress: bool = False, port: int = 0):
         self.root = Path(root)
         self.compress = compress
-        self.sent: dict[str, tuple[int, int]] = {}  # path: bytes of the file, bytes of the body sent
+        self.sent: list[tuple[str, int, int]] = []
+        self.refused: set[str] = set()
         self._gz: dict[Path, bytes] = {}
         server = self
 
@@ -80,25 +89,45 @@ class Server:
                 pass
 
             def end_headers(self):
-                self.send_header("Cache-Control", "no-store")
+                self.send_header("Cache-Control", "no-cache")
                 super().end_headers()
 
             def send_head(self):
+                if self.path.split("?")[0] in server.refused:
+                    self.send_error(404)
+                    return None
                 path = Path(self.translate_path(self.path))
                 if path.is_dir():
                     path = path / "index.html"
+                size = path.stat().st_size if path.is_file() else 0
                 if not (server.compress and path.is_file() and "gzip" in self.headers.get("Accept-Encoding", "")):
-                    return super().send_head()
+                    body = super().send_head()
+                    server.sent.append((self.path, size, size if body is not None else 0))
+                    return body
+                modified = int(path.stat().st_mtime)
+                if self._unchanged_since(modified):
+                    self.send_response(304)
+                    self.end_headers()
+                    server.sent.append((self.path, size, 0))
+                    return None
                 body = server.gzipped(path)
                 self.send_response(200)
                 self.send_header("Content-Type", self.guess_type(str(path)))
                 self.send_header("Content-Encoding", "gzip")
                 self.send_header("Content-Length", str(len(body)))
+                self.send_header("Last-Modified", self.date_time_string(modified))
                 self.end_headers()
-                server.sent[self.path] = (path.stat().st_size, len(body))
+                server.sent.append((self.path, size, len(body)))
                 return _Bytes(body)
 
-        self.httpd = _Quiet(("127.0.0.1", 0), functools.partial(Handler, directory=str(root)))
+            def _unchanged_since(self, modified: int) -> bool:
+                since = self.headers.get("If-Modified-Since")
+                try:
+                    return since is not None and email.utils.parsedate_to_datetime(since).timestamp() >= modified
+                except (TypeError, ValueError):
+                    return False
+
+        self.httpd = _Quiet(("127.0.0.1", port), functools.partial(Handler, directory=str(root)))
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
@@ -142,7 +171,29 @@ class _Bytes:
         pass
 
 
-class Browser:
+class BrowserProcess:
+    """A browser run with a fresh profile of its own (`profile`, its output in
+    `log`); closing it ends it and removes the profile."""
+
+    proc: subprocess.Popen
+    profile: str
+
+    def running(self) -> bool:
+        return self.proc.poll() is None
+
+    def close(self) -> None:
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Browser(BrowserProcess):
     """One headless chromium with a fresh profile, and its DevTools port."""
 
     def __init__(self, log: Path, size: tuple[int, int] = (1280, 1024), preexec: Callable | None = None):
@@ -180,24 +231,14 @@ class Browser:
         with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/version", timeout=5) as r:
             return json.load(r).get("Browser", "")
 
-    def running(self) -> bool:
-        return self.proc.poll() is None
-
-    def close(self) -> None:
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(5)
-        self.log.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page:
-    """The DevTools protocol over one page's WebSocket: commands answered in
-    order, events kept for whoever asks for them."""
+class Connection:
+    """One automation protocol's WebSocket: commands answered in order, events
+    kept for whoever asks for them. A protocol says how its answers carry an
+    error and how its events are told from answers."""
+
+    gone: tuple[str, ...] = _GONE  # an error that begins so means the document went away
 
     def __init__(self, url: str):
         self.ws = websocket.create_connection(url, timeout=30, suppress_origin=True,
@@ -206,24 +247,31 @@ class Page:
         self.events: list[dict] = []
         self.listeners: list[Callable[[dict], None]] = []
 
+    def error_of(self, answer: dict) -> str | None:
+        """The error an answer reports, or None."""
+        return (answer["error"].get("message") or "") if "error" in answer else None
+
+    def is_event(self, msg: dict) -> bool:
+        return "method" in msg
+
     def call(self, method: str, **params: Any) -> dict:
         self.next_id += 1
         mine = self.next_id
         self.ws.send(json.dumps({"id": mine, "method": method, "params": params}))
         while True:
             msg = self._receive()
-            if msg.get("id") == mine:
-                if "error" in msg:
-                    text = msg["error"].get("message") or ""
-                    raise (DocumentGone if text.startswith(_GONE) else ProtocolError)(f"{method}: {text}")
+            if msg.get("id") == mine and not self.is_event(msg):
+                text = self.error_of(msg)
+                if text is not None:
+                    raise (DocumentGone if text.startswith(self.gone) else ProtocolError)(f"{method}: {text}")
                 return msg.get("result", {})
 
     def _receive(self) -> dict:
         try:
             msg = json.loads(self.ws.recv())
         except (websocket.WebSocketException, OSError) as e:
-            raise ProtocolError(f"the page's connection broke: {e}") from e
-        if "method" in msg:
+            raise ProtocolError(f"the browser's connection broke: {e}") from e
+        if self.is_event(msg):
             self.events.append(msg)
             for f in self.listeners:
                 f(msg)
@@ -253,6 +301,16 @@ class Page:
                     raise
                 self.pump(0.05)
 
+    def close(self) -> None:
+        try:
+            self.ws.close()
+        except (websocket.WebSocketException, OSError):
+            pass
+
+
+class Page(Connection):
+    """The DevTools protocol over one page's WebSocket."""
+
     def evaluate(self, expression: str, await_promise: bool = False) -> Any:
         """The value of a JavaScript expression in the page (read, as a debugger would)."""
         r = self.read(lambda: self.call("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -260,12 +318,6 @@ class Page:
         if "exceptionDetails" in r:
             raise ProtocolError(f"evaluating in the page failed: {describe_exception(r['exceptionDetails'])}")
         return r["result"].get("value")
-
-    def close(self) -> None:
-        try:
-            self.ws.close()
-        except (websocket.WebSocketException, OSError):
-            pass
 
 
 def describe_exception(details: dict) -> str:

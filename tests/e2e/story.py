@@ -19,7 +19,7 @@ from typing import Callable
 
 from PIL import Image
 
-from session import Failure, Window, px
+from session import TWIPS_PER_PIXEL, Failure, Window, px
 
 ASSETS = Path(__file__).resolve().parents[2] / "assets"
 BORDER = 2  # pixels of a picture box's sunken border
@@ -265,16 +265,20 @@ class Player:
         y = top + height / 2
         return (x, y)
 
-    def cans(self, f5: Window) -> Window:
+    def cans(self, f5: Window, scrolled: int = 0) -> Window:
+        """The right can clicked where it is seen (where a scroll of the cans'
+        window by `scrolled` pixels has brought it), and the way on to the dry ice."""
         s = self.s
         x0, y0, x1, y1 = inner_px(FORM5_PICTURE4)
+        y0, y1 = y0 - scrolled, y1 - scrolled
         visible = px(FORM5_PICTURE5[0]) - x0  # columns of Picture4 left of Picture5
 
         def can_there(c: Image.Image) -> bool:
             return picture_shown(c, "Form5.Picture4", (x0, y0, x1, y1), visible) > 0.99
 
-        s.shot("cans-Form5", f5, ready=can_there)
-        s.click_tw(f5, *self.right_can(f5))
+        s.shot("cans-scrolled" if scrolled else "cans-Form5", f5, ready=can_there)
+        x, y = self.right_can(f5)
+        s.click_tw(f5, x, y - scrolled * TWIPS_PER_PIXEL)
         s.wait_gone(f5, 5)
         self.lone_box("cans-something-like-a-bottle")
         f7 = s.wait_scene("Form7", 10)

@@ -18,11 +18,15 @@ itself promises:
 - a message box has the game's caption, a prompt and one OK, and Return closes it;
 - every shown scene leaves its mark in the page's performance timeline, and the
   title its first drawing;
+- on a page smaller than the cans reach (800 x 600) the cans' window scrolls and
+  the wheel brings the right can into view (small), and the page plays from a
+  server without its worker (small) and opened as a file (file);
 - the page throws no uncaught error.
 
     web.py --page build-web/page --shots build/e2e-web-shots PLAY
 
-PLAY is one of: title, maze, wall, story, caught.
+PLAY is one of: title, maze, wall, story, caught, small, file. The same plays run in
+Firefox (firefox.py); the page on a phone has plays of its own (phone.py).
 """
 
 from __future__ import annotations
@@ -96,13 +100,13 @@ class WebPlayer(Player):
         s.log(f"Form4 is a bar of {x1 - x0}x{y1 - y0} at +{x0}+{y0}")
         return f3
 
-    def cans(self, f5: Window) -> Window:
+    def cans(self, f5: Window, scrolled: int = 0) -> Window:
         """The trash-can search fills the page."""
         x0, y0, x1, y1 = f5.frame_box()
         vw, vh = self.s.evaluate("[innerWidth, innerHeight]")
         if f5.state != "maximized" or x0 > 0 or y0 > 0 or x1 < vw or y1 < vh:
             raise Failure(f"Form5 is {f5.state!r} at {x0},{y0} to {x1},{y1} on a {vw}x{vh} page: not filling it")
-        return super().cans(f5)
+        return super().cans(f5, scrolled)
 
     def game_over(self) -> None:
         """The page says the game is over; what it shows then is kept."""
@@ -114,6 +118,8 @@ class WebPlayer(Player):
         s = self.s
         x, y, w, h = s.again_offered()
         s.click_at(x + w / 2, y + h / 2)
+        # The page reloads: the old document says the game is over until the new one is there.
+        s.wait(lambda: s.game() != "ended", 20, "the page to open again", ended_ok=True)
         f1 = s.wait_scene("Form1", 20)
         s.shot("again-title-Form1", f1)
         s.wait_scene("Form2", 10)
@@ -137,18 +143,54 @@ def drag_caption(p: WebPlayer, win: Window, by: tuple[int, int]) -> Window:
 
 # ---- the plays -----------------------------------------------------------------
 
-def play_maze(p: WebPlayer) -> None:
-    """The shop dragged by its caption bar, "進入！！" clicked where it went; the
-    maze played along the free way to the goal; the trash cans fill the page and
-    the right one is found. Nothing is timed."""
+def play_maze(p: WebPlayer, by: tuple[int, int] = (60, 40)) -> None:
+    """The shop dragged by its caption bar (by `by` pixels), "進入！！" clicked where
+    it went; the maze played along the free way to the goal; the trash cans fill
+    the page and the right one is found. Nothing is timed."""
     s = p.s
-    f2 = drag_caption(p, p.title(), (60, 40))
+    f2 = drag_caption(p, p.title(), by)
     s.shot("shop-dragged", f2)
     f3 = p.enter_maze(f2)
     s.shot("maze-Form3", f3, ready=p.walls_hidden)
     p.start_maze(f3, "maze-walls")
     f5 = p.through_maze(f3)
     p.cans(f5)
+
+
+def play_small(p: WebPlayer) -> None:
+    """A page of 800 x 600, smaller than the reach of the cans, from a server that
+    has no worker for it: the page plays as it is, with none. At the maze the
+    windows still open at their design positions; the cans' window fills the page
+    and scrolls, and the mouse wheel brings the right can into view, which is
+    clicked where it went. Nothing is timed."""
+    s = p.s
+    s.page_size(800, 600)
+    f3 = p.enter_maze(p.title())
+    if s.evaluate("!!navigator.serviceWorker.controller"):
+        raise Failure("a worker controls the page, though the server has none")
+    p.start_maze(f3, None)
+    f5 = p.through_maze(f3)
+    height, reach = cans_client(s, "[c.clientHeight, c.scrollHeight]")
+    if reach <= height:
+        raise Failure(f"the cans' window is {height} high on an 800x600 page and the cans reach {reach}: no scroll")
+    s.save("cans-small-page", s.grab())
+    s.move_tw(f5, 4000, 3000)
+    for _ in range(5):
+        s.wheel(120)
+    top = s.wait(lambda: (t := cans_client(s, "c.scrollTop")) >= reach - height and t, 3, "the wheel to scroll")
+    s.log(f"the wheel scrolled the cans by {top} of the {reach - height} pixels past the page")
+    p.cans(f5, top)
+
+
+def play_file(p: WebPlayer) -> None:
+    """The page opened as a file, with no server and no worker: the title and the
+    shop with its picture, the maze with its walls shown. Nothing is timed."""
+    s = p.s
+    f3 = p.enter_maze(p.title())
+    p.start_maze(f3, "maze-walls")
+    where = s.evaluate("[location.protocol, !!(navigator.serviceWorker && navigator.serviceWorker.controller)]")
+    if where != ["file:", False]:
+        raise Failure(f"the page was opened as {where[0]} with a worker {where[1]}, not as a file without one")
 
 
 def play_caught(p: WebPlayer) -> None:
@@ -162,8 +204,22 @@ def play_caught(p: WebPlayer) -> None:
 # The title in red Japanese type, then the shop after about 3 s, with no input at
 # all: the title and its beeps come before any gesture. The story is timed like
 # the X11 story play (the dry ice, the stopwatch, the bomb), with the same slack.
+def cans_client(s: PageSession, what: str):
+    """`what`, an expression of `c`, the cans' client area, in the page."""
+    return s.evaluate(f"(() => {{ const c = document.querySelector('.form[data-scene=Form5] .client'); return {what}; }})()")
+
+
 PLAYS = {"title": story.play_title, "maze": play_maze, "wall": story.play_wall, "story": story.play_story,
-         "caught": play_caught}
+         "caught": play_caught, "small": play_small, "file": play_file}
+
+
+def made_for(play: str, s: PageSession) -> PageSession:
+    """The session as a play wants it: the page opened as a file, or served without its worker."""
+    s.as_file = play == "file"
+    if play == "small":
+        s.refused.add("/sw.js")
+    return s
 
 if __name__ == "__main__":
-    sys.exit(runner.main(ChromiumSession, PLAYS, __doc__, player=lambda s, _args: WebPlayer(s)))
+    sys.exit(runner.main(ChromiumSession, PLAYS, __doc__, player=lambda s, _args: WebPlayer(s),
+                         make=lambda args, outdir: made_for(args.play, ChromiumSession.for_play(args, outdir))))

@@ -91,6 +91,14 @@ class PageSession(session.Session):
         self.pointer = (0, 0)
         self.last_click = (0.0, (-99, -99), 0)  # time, place and count of the last click
         self.errors: list[str] = []  # what the page threw
+        self.as_file = False  # the page opened as a file, with no server at all
+        self.refused: set[str] = set()  # paths the server answers "not found", as one without them
+        # What a subclass starts: the page's server, the browser, its protocol's
+        # connection (evaluate and pump) and the log of what the page says.
+        self.server: cdp.Server | None = None
+        self.browser: cdp.BrowserProcess | None = None
+        self.connection: Any = None
+        self.page_log = None
 
     @classmethod
     def add_arguments(cls, ap: ArgumentParser) -> None:
@@ -103,9 +111,14 @@ class PageSession(session.Session):
 
     # ---- what the browser's protocol supplies ------------------------------------
 
+    engine = "the browser"  # its name in a report
+
     def evaluate(self, expression: str) -> Any:
         """The value of a JavaScript expression in the page (read, as a debugger would)."""
-        raise NotImplementedError
+        return self.connection.evaluate(expression)
+
+    def pause(self, seconds: float) -> None:
+        self.connection.pump(seconds)
 
     def describe_windows(self) -> list[tuple[int, dict]]:
         """DESCRIBE's record of each element LOOK finds, with an id that stays the
@@ -126,6 +139,10 @@ class PageSession(session.Session):
         if not (self.page_dir / "index.html").is_file():
             raise Failure(f"no page in {self.page_dir}: build it first (scripts/web --build-only)")
 
+    def address(self, served_at: str) -> str:
+        """Where the page is opened: the server's address, or the page's file."""
+        return (self.page_dir.resolve() / "index.html").as_uri() if self.as_file else served_at
+
     def game(self) -> str:
         """What the page says of the game: "loading", "running" or "ended"."""
         return self.evaluate(GAME)
@@ -144,13 +161,31 @@ class PageSession(session.Session):
         """Where the page's "play again" is, once it is shown."""
         return self.evaluate(AGAIN)
 
+    def serve(self, compress: bool = False) -> None:
+        """The page's server on a loopback port, and the log of what the page says."""
+        self.server = cdp.Server(self.page_dir, compress).__enter__()
+        self.server.refused |= self.refused
+        self.page_log = open(self.outdir / "page.log", "w", encoding="utf-8")
+
+    def stop(self) -> None:
+        for part in (self.connection, self.browser):
+            if part is not None:
+                part.close()
+        if self.server is not None:
+            self.server.__exit__()
+        if self.page_log is not None:
+            self.page_log.close()
+        super().stop()
+
     def running(self) -> bool:
-        return self.game() != "ended"
+        return self.browser is not None and self.browser.running() and self.game() != "ended"
 
     def finish(self) -> None:
         self.check_page()
 
     def check_page(self) -> None:
+        if self.browser is not None and not self.browser.running():
+            raise Failure(f"{self.engine} ended (status {self.browser.proc.returncode})")
         if self.errors:
             raise Failure(f"the page threw: {self.errors[0]}")
 
@@ -202,7 +237,7 @@ class PageSession(session.Session):
     # ---- screen -------------------------------------------------------------
 
     def grab_box(self, x0: int, y0: int, x1: int, y1: int) -> Image.Image:
-        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, VIEWPORT[0]), min(y1, VIEWPORT[1])
+        x0, y0, x1, y1 = max(x0, 0), max(y0, 0), min(x1, self.screen[0]), min(y1, self.screen[1])
         if x1 <= x0 or y1 <= y0:
             raise Failure(f"nothing of {(x0, y0, x1, y1)} is on the page")
         return self.capture(x0, y0, x1, y1)
@@ -247,13 +282,12 @@ class PageSession(session.Session):
 class ChromiumSession(PageSession):
     """One static server, one headless chromium and the page in it, through the DevTools protocol."""
 
+    engine = "chromium"
+
     def __init__(self, page_dir: Path, outdir: Path, compress: bool = False):
         super().__init__(page_dir, outdir)
         self.compress = compress
-        self.server: cdp.Server | None = None
-        self.browser: cdp.Browser | None = None
         self.page: cdp.Page | None = None
-        self.page_log = None
 
     @staticmethod
     def tools_missing() -> list[str]:
@@ -261,11 +295,10 @@ class ChromiumSession(PageSession):
 
     def start(self) -> None:
         super().start()
-        self.server = cdp.Server(self.page_dir, self.compress).__enter__()
+        self.serve(self.compress)
         self.browser = cdp.Browser(self.outdir / "chromium.log", VIEWPORT, preexec=child_setup)
         self.log(f"{self.browser.version()} on DevTools port {self.browser.port}; page served at {self.server.url}")
-        self.page = self.browser.page()
-        self.page_log = open(self.outdir / "page.log", "w", encoding="utf-8")
+        self.page = self.connection = self.browser.page()
         self.page.listeners.append(self._page_event)
         for method in ("Page.enable", "Runtime.enable", "Network.enable"):
             self.page.call(method)
@@ -277,8 +310,9 @@ class ChromiumSession(PageSession):
     def start_game(self, args: list[str] | None = None, env: dict[str, str] | None = None) -> None:
         """Opens the page, which starts the game."""
         assert self.page is not None and self.server is not None
-        self.page.call("Page.navigate", url=self.server.url)
-        self.log(f"opened {self.server.url}")
+        url = self.address(self.server.url)
+        self.page.call("Page.navigate", url=url)
+        self.log(f"opened {url}")
 
     def _page_event(self, msg: dict) -> None:
         method, params = msg["method"], msg.get("params", {})
@@ -290,33 +324,6 @@ class ChromiumSession(PageSession):
             args = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
             self.page_log.write(f"console.{params.get('type')}: {args}\n")
         self.page_log.flush()
-
-    def stop(self) -> None:
-        if self.page is not None:
-            self.page.close()
-        if self.browser is not None:
-            self.browser.close()
-        if self.server is not None:
-            self.server.__exit__()
-        if self.page_log is not None:
-            self.page_log.close()
-        super().stop()
-
-    def running(self) -> bool:
-        return self.browser is not None and self.browser.running() and super().running()
-
-    def check_page(self) -> None:
-        if self.browser is not None and not self.browser.running():
-            raise Failure(f"chromium ended (status {self.browser.proc.returncode})")
-        super().check_page()
-
-    def pause(self, seconds: float) -> None:
-        assert self.page is not None
-        self.page.pump(seconds)
-
-    def evaluate(self, expression: str) -> Any:
-        assert self.page is not None
-        return self.page.evaluate(expression)
 
     def describe_windows(self) -> list[tuple[int, dict]]:
         """Each element's record, and its backend node id, which lasts as long as the element."""
@@ -346,6 +353,20 @@ class ChromiumSession(PageSession):
         r = self.page.call("Page.captureScreenshot", format="png",
                            clip={"x": x0, "y": y0, "width": x1 - x0, "height": y1 - y0, "scale": 1})
         return Image.open(io.BytesIO(base64.b64decode(r["data"]))).convert("RGB")
+
+    def page_size(self, width: int, height: int) -> None:
+        """The page made another size, as a browser window resized."""
+        assert self.page is not None
+        self.page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                       mobile=False)
+        self.screen = (width, height)
+        self.log(f"the page is {width}x{height}")
+
+    def wheel(self, dy: float) -> None:
+        """The mouse wheel turned where the pointer is: `dy` pixels down."""
+        assert self.page is not None
+        self.page.call("Input.dispatchMouseEvent", type="mouseWheel", x=self.pointer[0], y=self.pointer[1],
+                       deltaX=0, deltaY=dy)
 
     MOUSE = {"move": "mouseMoved", "press": "mousePressed", "release": "mouseReleased"}
 

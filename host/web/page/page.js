@@ -17,7 +17,8 @@ const botoronPage = (() => {
   const SVG = 'http://www.w3.org/2000/svg';
   let protocol = null; // {kinds, states, keys, pointer}: name -> number, from the module
 
-  const scenes = new Map(); // serial -> {serial, name, el, client, controls, pos, state}
+  const scenes = new Map(); // serial -> {serial, name, el, bar, client, controls, pos, size, chrome, state}
+  const formScenes = new WeakMap(); // a window's element -> its scene
   const faces = new Map(); // face the scenes name -> its stand-in families, best first
   const fontFiles = new Map(); // stand-in family -> {buffer, ascent, descent}
   let pictures = {}; // picture file -> URL of its PNG
@@ -29,6 +30,9 @@ const botoronPage = (() => {
   let zTop = 1;
   let audio = null;
   let titleMarked = false;
+  let typedLater = null; // {serial, index}: an edit that came while the module was busy
+  let touchPress = false; // inside a finger's press: the focus moves when it lifts
+  let focusLater = null; // {serial, index}: the focus a finger's press gave, until it lifts
 
   // ---- Calls into the module ----------------------------------------------
 
@@ -45,6 +49,9 @@ const botoronPage = (() => {
     } finally {
       inside = false;
     }
+    if (typedLater && name !== 'typed') {
+      sendTypedLater();
+    }
   }
 
   function callWithText(name, serial, index, text) {
@@ -56,6 +63,28 @@ const botoronPage = (() => {
     Module.stringToUTF8(text, ptr, size);
     call(name, serial, index, ptr);
     Module._free(ptr);
+  }
+
+  // What a text box holds now. A phone's keyboard commits its composition when the
+  // box loses the focus, which happens inside the call that moved the focus (or
+  // while a box waits): such an edit is sent as soon as the module can take it, and
+  // the module keeps it or puts the box's text back.
+  function typed(serial, index) {
+    if (inside || boxOpen) {
+      typedLater = {serial, index};
+      return;
+    }
+    typedLater = null;
+    const el = controlEl(serial, index);
+    if (el) {
+      callWithText('typed', serial, index, el.value);
+    }
+  }
+
+  function sendTypedLater() {
+    if (typedLater && !inside && !boxOpen) {
+      typed(typedLater.serial, typedLater.index);
+    }
   }
 
   // ---- Looks ----------------------------------------------------------------
@@ -100,6 +129,98 @@ const botoronPage = (() => {
     s.el.style.top = s.pos.top + 'px';
   }
 
+  // ---- The desk's scale ------------------------------------------------------
+  // A window opens at its design position, moved in just enough to lie on the
+  // page. Where the window just shown does not fit the page at one CSS pixel a
+  // picture pixel (a phone), the whole desk is drawn smaller: at the largest scale
+  // at which it fits, among those that keep the game's 9-point text at least 8 px
+  // high and, where the screen has them, whole device pixels for every picture
+  // pixel. At a desktop size the scale is 1 and nothing moves.
+
+  const READABLE = 2 / 3; // 12 px text drawn 8 px high
+  let scale = 1;
+  let fittedTo = 0; // the serial of the scene the scale was chosen for: the one shown last
+
+  function viewSize() {
+    return {w: root.clientWidth, h: root.clientHeight};
+  }
+
+  // Its frame at scale 1, whatever its state: a maximized window is fitted by the
+  // frame it would have at its design size.
+  function frameSize(s) {
+    return {w: s.size.width + s.chrome.w, h: s.size.height + s.chrome.h};
+  }
+
+  function scaleFor(frame) {
+    const view = viewSize();
+    const fit = Math.min(1, view.w / frame.w, view.h / frame.h);
+    if (fit >= 1) {
+      return 1;
+    }
+    const dpr = window.devicePixelRatio || 1;
+    const whole = Math.floor(fit * dpr + 1e-6) / dpr;
+    if (whole >= READABLE - 1e-6) {
+      return whole;
+    }
+    if (fit >= READABLE) {
+      return fit; // no whole number of device pixels fits: the nearest the screen allows
+    }
+    // Nothing readable fits: the smallest readable scale, and the page scrolls.
+    const least = Math.ceil(READABLE * dpr - 1e-6) / dpr;
+    return least < 1 ? least : READABLE;
+  }
+
+  function applyScale(k) {
+    scale = k;
+    if (k === 1) {
+      delete root.dataset.scaled;
+      desk.style.transform = '';
+      desk.style.width = '';
+      desk.style.height = '';
+      return;
+    }
+    // The desk covers the page at its scale; a window beyond it makes the page scroll.
+    const view = viewSize();
+    root.dataset.scaled = '';
+    desk.style.transform = `scale(${k})`;
+    desk.style.width = view.w / k + 'px';
+    desk.style.height = view.h / k + 'px';
+  }
+
+  // Moves a window in just enough for its frame to lie on the page, where it fits.
+  function moveIn(s) {
+    const view = viewSize();
+    const f = frameSize(s);
+    s.pos.left = Math.max(0, Math.min(s.pos.left, Math.floor(view.w / scale - f.w)));
+    s.pos.top = Math.max(0, Math.min(s.pos.top, Math.floor(view.h / scale - f.h)));
+  }
+
+  // The scale for the scene just shown; if it changes, every window is moved in again.
+  function fitTo(s) {
+    fittedTo = s.serial;
+    relayout(scaleFor(frameSize(s)));
+  }
+
+  function relayout(k) {
+    const changed = k !== scale;
+    applyScale(k);
+    if (!changed) {
+      return;
+    }
+    for (const o of scenes.values()) {
+      if (o.placed && o.state === 'normal') {
+        moveIn(o);
+      }
+      place(o);
+    }
+  }
+
+  // A turned phone or a resized window: the scale is chosen again for the same scene.
+  window.addEventListener('resize', () => {
+    const s = sceneOf(fittedTo);
+    relayout(s ? scaleFor(frameSize(s)) : scale);
+  });
+
   function toFront(s) {
     s.el.style.zIndex = ++zTop;
     for (const o of scenes.values()) {
@@ -117,42 +238,174 @@ const botoronPage = (() => {
     return best;
   }
 
+  // The pointer in the scene's own pixels, whatever the desk's scale. A maximized
+  // window's client area scrolls where its controls reach past it: the point is
+  // then measured over all it scrolls, and so is its size.
   function pointerAt(s, what, e) {
-    const r = s.client.getBoundingClientRect();
-    call('pointer', s.serial, protocol.pointer[what], e.clientX - r.left, e.clientY - r.top, r.width, r.height);
+    const c = s.client;
+    const r = c.getBoundingClientRect();
+    const k = r.width / c.offsetWidth || 1;
+    let x = (e.clientX - r.left) / k;
+    let y = (e.clientY - r.top) / k;
+    let width = c.offsetWidth;
+    let height = c.offsetHeight;
+    if (s.state === 'maximized') {
+      if (x >= c.clientWidth || y >= c.clientHeight) {
+        x = y = -1; // on a scroll bar, over no control
+      } else {
+        x += c.scrollLeft;
+        y += c.scrollTop;
+      }
+      width = Math.max(width, c.scrollWidth);
+      height = Math.max(height, c.scrollHeight);
+    }
+    call('pointer', s.serial, protocol.pointer[what], x, y, width, height);
   }
 
-  function dragBy(s, bar) {
-    bar.addEventListener('pointerdown', (e) => {
-      if (e.button !== 0 || e.target.closest('.close')) {
+  // A window follows a pointer or a finger pressed on its caption bar.
+  function drag(s, e) {
+    const bar = s.bar;
+    const id = e.pointerId;
+    const start = {x: e.clientX, y: e.clientY, left: s.pos.left, top: s.pos.top, scale};
+    let moved = false;
+    dragging.add(id);
+    bar.setPointerCapture(id);
+    const move = (m) => {
+      if (m.pointerId !== id || s.state !== 'normal') {
         return;
       }
-      const start = {x: e.clientX, y: e.clientY, left: s.pos.left, top: s.pos.top};
-      let moved = false;
-      bar.setPointerCapture(e.pointerId);
-      const move = (m) => {
-        if (s.state !== 'normal') {
-          return;
-        }
-        moved = moved || Math.abs(m.clientX - start.x) + Math.abs(m.clientY - start.y) > 2;
-        s.pos.left = start.left + m.clientX - start.x;
-        s.pos.top = Math.max(0, start.top + m.clientY - start.y);
-        place(s);
-      };
-      const up = () => {
-        bar.removeEventListener('pointermove', move);
-        bar.removeEventListener('pointerup', up);
-        bar.removeEventListener('pointercancel', up);
-        if (!moved && s.state === 'minimized') {
-          // A click on the bar of a minimized window restores it.
-          setState(s, 'normal');
-          call('window', s.serial, protocol.states.normal);
-        }
-      };
-      bar.addEventListener('pointermove', move);
-      bar.addEventListener('pointerup', up);
-      bar.addEventListener('pointercancel', up);
-    });
+      moved = moved || Math.abs(m.clientX - start.x) + Math.abs(m.clientY - start.y) > 2;
+      // In the desk's pixels, whole ones, so that the pictures stay sharp.
+      s.pos.left = start.left + Math.round((m.clientX - start.x) / start.scale);
+      s.pos.top = Math.max(0, start.top + Math.round((m.clientY - start.y) / start.scale));
+      place(s);
+    };
+    const up = (u) => {
+      if (u.pointerId !== id) {
+        return;
+      }
+      dragging.delete(id);
+      for (const [type, f] of handlers) {
+        bar.removeEventListener(type, f);
+      }
+      if (u.type === 'pointerup' && !moved && s.state === 'minimized') {
+        // A click on the bar of a minimized window restores it.
+        setState(s, 'normal');
+        call('window', s.serial, protocol.states.normal);
+      }
+    };
+    const handlers = [['pointermove', move], ['pointerup', up], ['pointercancel', up], ['lostpointercapture', up]];
+    for (const [type, f] of handlers) {
+      bar.addEventListener(type, f);
+    }
+  }
+
+  // ---- The pointer over the windows -----------------------------------------
+  // A press goes where its point lies. A finger's event may be aimed at a control
+  // near it that the browser picked for the finger's size (a picture box beside
+  // the caption bar, a wall beside the maze's corridor): the point decides, and the
+  // game's own hit test finds the control under it. A finger's moves, its lift and
+  // its cancel go to the window it came down on, as a mouse's would, held.
+
+  const pressedIn = new Map(); // pointerId of a finger or a pen -> the scene it came down on
+  const dragging = new Set(); // pointerIds that drag a window by its caption
+
+  function sceneOfForm(el) {
+    const form = el && el.closest ? el.closest('.form') : null;
+    return form ? formScenes.get(form) : undefined;
+  }
+
+  // The scene whose client area holds an element, for a mouse, whose target is exact.
+  function clientScene(el) {
+    const client = el && el.closest ? el.closest('.client') : null;
+    return client ? sceneOfForm(client) : undefined;
+  }
+
+  desk.addEventListener('pointerdown', (e) => {
+    const at = document.elementFromPoint(e.clientX, e.clientY);
+    const s = sceneOfForm(at);
+    if (!s) {
+      return;
+    }
+    toFront(s);
+    if (e.button !== 0) {
+      return;
+    }
+    if (s.client.contains(at)) {
+      press(s, e);
+    } else if (s.bar.contains(at) && !at.closest('.close')) {
+      drag(s, e);
+    }
+  });
+
+  function press(s, e) {
+    if (e.pointerType === 'mouse') {
+      pointerAt(s, 'press', e);
+      return;
+    }
+    // A finger or a pen comes down where it is: the pointer arrives there first.
+    // The browser's own mouse events after it would move the focus again.
+    e.preventDefault();
+    pressedIn.set(e.pointerId, s);
+    pointerAt(s, 'move', e);
+    touchPress = true;
+    try {
+      pointerAt(s, 'press', e);
+    } finally {
+      touchPress = false;
+    }
+  }
+
+  desk.addEventListener('pointermove', (e) => {
+    if (dragging.has(e.pointerId)) {
+      return;
+    }
+    const s = pressedIn.get(e.pointerId) || clientScene(e.target);
+    if (!s) {
+      return;
+    }
+    for (const c of e.getCoalescedEvents ? e.getCoalescedEvents() : [e]) {
+      pointerAt(s, 'move', c.clientX === undefined ? e : c);
+    }
+  });
+
+  desk.addEventListener('pointerup', (e) => {
+    if (e.button !== 0 || dragging.has(e.pointerId)) {
+      return;
+    }
+    const held = pressedIn.get(e.pointerId);
+    pressedIn.delete(e.pointerId);
+    if (held) {
+      focusNow();
+    }
+    const s = held || clientScene(e.target);
+    if (s) {
+      pointerAt(s, 'release', e);
+    }
+  });
+
+  // The browser took the finger for a scroll: the press ends without a click.
+  desk.addEventListener('pointercancel', (e) => {
+    const s = pressedIn.get(e.pointerId) || clientScene(e.target);
+    pressedIn.delete(e.pointerId);
+    focusNow();
+    if (s) {
+      pointerAt(s, 'cancel', e);
+    }
+  });
+
+  function focusNow() {
+    if (focusLater) {
+      page.focus(focusLater);
+    }
+  }
+
+  // A window that opens beyond the part of the page in view is scrolled into it.
+  function reveal(s) {
+    const r = s.el.getBoundingClientRect();
+    if (r.left < 0 || r.top < 0 || r.right > innerWidth || r.bottom > innerHeight) {
+      s.el.scrollIntoView({block: 'nearest', inline: 'nearest'});
+    }
   }
 
   function setState(s, state) {
@@ -251,35 +504,24 @@ const botoronPage = (() => {
       }
       el.append(bar, client);
       desk.append(el);
-      const s = {serial, name, el, client, controls: [], pos: {left, top}, state: el.dataset.state, shown: false};
+      const s = {serial, name, el, bar, client, controls: [], pos: {left, top}, size: {width, height},
+                 state: el.dataset.state, shown: false, placed: false};
       scenes.set(serial, s);
-      dragBy(s, bar);
+      formScenes.set(el, s);
       close.addEventListener('click', () => call('close', serial));
-      el.addEventListener('pointerdown', () => toFront(s), true);
-      client.addEventListener('pointermove', (e) => {
-        for (const c of e.getCoalescedEvents ? e.getCoalescedEvents() : [e]) {
-          pointerAt(s, 'move', c.clientX === undefined ? e : c);
-        }
-      });
-      client.addEventListener('pointerdown', (e) => {
-        if (e.button === 0) {
-          pointerAt(s, 'press', e);
-        }
-      });
-      client.addEventListener('pointerup', (e) => {
-        if (e.button === 0) {
-          pointerAt(s, 'release', e);
-        }
-      });
-      // The design position is the client area's: the frame and the bar lie outside it.
+      // The design position is the client area's: the frame and the bar lie outside
+      // it. Measured in the normal state, which a maximized window is fitted by.
+      el.dataset.state = 'normal';
       el.hidden = false;
       el.style.visibility = 'hidden';
-      const frame = client.getBoundingClientRect();
-      const outer = el.getBoundingClientRect();
-      s.pos.left = left - (frame.left - outer.left);
-      s.pos.top = Math.max(0, top - (frame.top - outer.top));
+      const x = client.offsetLeft + el.clientLeft;
+      const y = client.offsetTop + el.clientTop;
+      s.chrome = {w: el.offsetWidth - client.offsetWidth, h: el.offsetHeight - client.offsetHeight};
+      s.pos.left = left - x;
+      s.pos.top = Math.max(0, top - y);
       el.style.visibility = '';
       el.hidden = true;
+      el.dataset.state = state;
       place(s);
     },
 
@@ -307,12 +549,14 @@ const botoronPage = (() => {
           el.className = 'textbox';
           el.spellcheck = false;
           el.autocomplete = 'off';
+          // An input method's text (a phone's keyboard composes whole words) counts
+          // once it is committed.
           el.addEventListener('input', (e) => {
             if (!e.isComposing) {
-              callWithText('typed', serial, index, el.value);
+              typed(serial, index);
             }
           });
-          el.addEventListener('compositionend', () => callWithText('typed', serial, index, el.value));
+          el.addEventListener('compositionend', () => typed(serial, index));
           break;
         case 'CommandButton':
           el = document.createElement('button');
@@ -412,12 +656,22 @@ const botoronPage = (() => {
     },
 
     // In the state the runtime holds: a later show brings a minimized window back.
+    // The desk takes the scale this window needs, and the window opens on the page.
     shown({serial, state}) {
       const s = sceneOf(serial);
       s.shown = true;
       s.el.hidden = false;
       setState(s, state);
+      if (state !== 'minimized') {
+        fitTo(s);
+      }
+      if (!s.placed) {
+        s.placed = true;
+        moveIn(s);
+        place(s);
+      }
       toFront(s);
+      reveal(s);
       performance.mark('botoron:shown:' + s.name);
       if (s.name === 'Form1' && !titleMarked) {
         titleMarked = true;
@@ -441,7 +695,14 @@ const botoronPage = (() => {
       }
     },
 
+    // A finger's press gives the focus when the finger lifts: a focus inside that
+    // gesture is what opens a phone's keyboard for a text box.
     focus({serial, index}) {
+      if (touchPress) {
+        focusLater = {serial, index};
+        return;
+      }
+      focusLater = null;
       const el = controlEl(serial, index);
       if (el && el.focus) {
         el.focus({preventScroll: true});
@@ -517,6 +778,12 @@ const botoronPage = (() => {
       desk.inert = true;
       document.body.append(modal);
       ok.focus({preventScroll: true});
+      // OK answers a press that began on the box: the click that follows a finger's
+      // tap is aimed where the finger was, and the tap may be what opened the box.
+      let pressedHere = false;
+      modal.addEventListener('pointerdown', () => {
+        pressedHere = true;
+      });
       return new Promise((resolve) => {
         const close = () => {
           document.removeEventListener('keydown', keys, true);
@@ -527,6 +794,8 @@ const botoronPage = (() => {
             before.focus({preventScroll: true});
           }
           resolve();
+          // After the handler has gone on (the box's promise settles first).
+          setTimeout(sendTypedLater, 0);
         };
         const keys = (e) => {
           if (e.key === 'Enter' || e.key === 'Escape') {
@@ -542,7 +811,11 @@ const botoronPage = (() => {
           }
         };
         document.addEventListener('keydown', keys, true);
-        ok.addEventListener('click', close);
+        ok.addEventListener('click', (e) => {
+          if (pressedHere || e.detail === 0) {
+            close();
+          }
+        });
       });
     },
   };
@@ -624,24 +897,64 @@ const botoronPage = (() => {
     document.getElementById('over').hidden = false;
   }
 
+  // ---- The page's files ------------------------------------------------------
+  // Fetched from the server; for a page opened as a file, which a browser lets
+  // fetch nothing, read from local.js, which the build writes beside the page
+  // (the pictures a file's page draws as it is).
+
+  let local = null; // path -> the file's JSON, or its bytes in base64
+
+  function script(src) {
+    return new Promise((resolve, reject) => {
+      const el = document.createElement('script');
+      el.src = src;
+      el.onload = resolve;
+      el.onerror = () => reject(new Error(`${src} did not load`));
+      document.body.append(el);
+    });
+  }
+
+  async function fetchJson(path) {
+    return local ? local[path] : (await fetch(path)).json();
+  }
+
+  async function fetchBytes(path) {
+    if (!local) {
+      return (await fetch(path)).arrayBuffer();
+    }
+    const text = atob(local[path]);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) {
+      bytes[i] = text.charCodeAt(i);
+    }
+    return bytes.buffer;
+  }
+
   async function boot() {
+    if (location.protocol === 'file:') {
+      await script('local.js');
+      local = window.botoronLocal;
+    }
     const runtimeReady = new Promise((resolve) => {
       window.Module = {
         onRuntimeInitialized: resolve,
         onAbort: failed,
         locateFile: (path) => path,
       };
+      if (local) {
+        Module.instantiateWasm = (imports, receive) => {
+          fetchBytes('botoron.wasm')
+            .then((bytes) => WebAssembly.instantiate(bytes, imports))
+            .then((r) => receive(r.instance, r.module), failed);
+          return {};
+        };
+      }
     });
-    const script = document.createElement('script');
-    script.src = 'botoron.js';
-    document.body.append(script);
-    const [fonts, pics] = await Promise.all([
-      fetch('fonts.json').then((r) => r.json()),
-      fetch('pictures.json').then((r) => r.json()),
-    ]);
+    script('botoron.js').catch(failed);
+    const [fonts, pics] = await Promise.all([fetchJson('fonts.json'), fetchJson('pictures.json')]);
     pictures = pics;
     await Promise.all(Object.entries(fonts).map(async ([family, f]) => {
-      const buffer = await fetch(f.file).then((r) => r.arrayBuffer());
+      const buffer = await fetchBytes(f.file);
       fontFiles.set(family, {buffer, ascent: f.ascent, descent: f.descent});
       const face = new FontFace(`botoron ${family}`, buffer);
       document.fonts.add(face);
@@ -651,11 +964,26 @@ const botoronPage = (() => {
     started = true;
     call('start');
     // Fetched now, so that a picture is drawn the moment its scene shows.
-    for (const url of new Set(Object.values(pictures))) {
-      new Image().src = url;
-    }
+    const loaded = [...new Set(Object.values(pictures))].map((url) => {
+      const img = new Image();
+      img.src = url;
+      return img.decode().catch(() => {});
+    });
     if (!over) {
       root.dataset.game = 'running';
+    }
+    // Once the page has fetched all it needs, so that the worker's own copy costs
+    // the server little more than its "not modified".
+    Promise.all(loaded).then(keepOffline);
+  }
+
+  // After one visit the game opens and plays with the network off: a worker keeps
+  // the page's files (sw.js, which the build writes). Where there is no worker (a
+  // page opened as a file, a server that refuses it, a browser without them) the
+  // page plays as it is.
+  function keepOffline() {
+    if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
     }
   }
 
